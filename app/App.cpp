@@ -1,0 +1,3 @@
+#include "app/App.h"
+
+App::App() : ajustes(Ajustes::ler()) {}

@@ -1,0 +1,23 @@
+#pragma once
+// Process-wide values of the entry point and the self-test flag dispatch.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QApplication;
+
+extern QStringList argumentos;
+extern QApplication* app;
+
+// The argument right after the first one equal to the flag; nothing when absent or last.
+std::optional<QString> depois(const QString& flag, const QStringList& args = argumentos);
+
+enum class Cenario { nuvem, login, captura, janela, janelas, desenho, atualizar, fixar, embaralhar };
+
+struct Escolha {
+    Cenario cenario;
+    QString valor; // empty for flags without a value
+};
+
+// The first of the nine self-test flags that matches, in their fixed order.
+std::optional<Escolha> escolherCenario(const QStringList& args);

@@ -1,0 +1,38 @@
+#pragma once
+// Storage: the settings file, the prints folder and the stored session in the Secret Service.
+#include <QMap>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <utility>
+
+class Sessao;
+
+namespace Guarda {
+using Mapa = QMap<QString, QString>;
+
+// $XDG_CONFIG_HOME/Retratito (not created here).
+QString pasta();
+// The pictures folder + "/Retratito"; created at every use, failure ignored.
+QString pastaPrints();
+
+// config.txt as key -> value; missing, unreadable or invalid UTF-8 reads as empty.
+Mapa config();
+// Merges the entries and rewrites the file atomically. An entry whose key or value
+// holds a line break or another control character is dropped (the stored value stays).
+void config(const Mapa& entradas);
+// Removes a key; the file is rewritten only when the key was there.
+void configTirar(const QString& chave);
+
+// Text of a file with these entries: sorted "key=value" lines, each ending in "\n".
+QByteArray textoDoArquivo(const Mapa& mapa);
+// Whether a key or value can be written without breaking the line format.
+bool gravavel(const QString& texto);
+
+// The keychain item. With RETRATITO_EMU=1 or RETRATITO_SEM_CHAVEIRO=1 nothing is touched.
+QCoro::Task<std::optional<std::pair<QString, bool>>> lerRefresh();
+QCoro::Task<> salvar(const Sessao& sessao);
+QCoro::Task<> apagarSessao();
+bool semChaveiro();
+inline const QString servico = QStringLiteral("app.retratito.Retratito");
+} // namespace Guarda

@@ -1,0 +1,35 @@
+#include "app/App.h"
+#include "app/Entrada.h"
+#include "scenarios/Testes.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication a(argc, argv);
+    argumentos = a.arguments();
+    app = &a;
+    a.setApplicationName(QStringLiteral("Retratito"));
+    a.setApplicationVersion(QStringLiteral(RETRATITO_VERSAO));
+    a.setDesktopFileName(QStringLiteral("app.retratito.Retratito"));
+    a.setQuitOnLastWindowClosed(false);
+
+    if (const auto escolha = escolherCenario(argumentos)) {
+        const QString v = escolha->valor;
+        switch (escolha->cenario) {
+        case Cenario::nuvem: rodarTeste([] { return Testes::nuvem(); });
+        case Cenario::login: rodarTeste([] { return Testes::login(); });
+        case Cenario::captura: rodarTeste([v] { return Testes::captura(v); });
+        case Cenario::janela: rodarTeste([] { return Testes::janela(); });
+        case Cenario::janelas: rodarTeste([v] { return Testes::janelas(v); });
+        case Cenario::desenho: rodarTeste([v] { return Testes::desenho(v); });
+        case Cenario::atualizar: rodarTeste([v] { return Testes::atualizar(v); });
+        case Cenario::fixar: rodarTeste([] { return Testes::fixar(); });
+        case Cenario::embaralhar:
+            rodarTeste([v]() -> QCoro::Task<int> { co_return Testes::embaralhar(v); });
+        }
+    }
+
+    App delegado;
+    return a.exec();
+}

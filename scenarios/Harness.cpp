@@ -1,0 +1,80 @@
+#include "scenarios/Testes.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+void linha(const QString& texto)
+{
+    const QByteArray b = texto.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Conferencia::conferir(const QString& nome, bool passou)
+{
+    linha((passou ? QStringLiteral("ok    ") : QStringLiteral("FALHA ")) + nome);
+    if (!passou)
+        ++falhas;
+}
+
+void Conferencia::fechar() const
+{
+    if (falhas > 0)
+        linha(QString::number(falhas) + QStringLiteral(" conferência(s) falharam"));
+}
+
+[[noreturn]] void rodarTeste(std::function<QCoro::Task<int>()> cenario)
+{
+    QTimer::singleShot(0, qApp, [cenario = std::move(cenario)]() {
+        // The task outlives this lambda: it ends the process itself.
+        [](std::function<QCoro::Task<int>()> c) -> QCoro::Task<> {
+            const int status = co_await c();
+            std::fflush(stdout);
+            std::exit(status);
+        }(cenario);
+    });
+    QApplication::exec();
+    linha(QStringLiteral("FALHOU: o laço de eventos terminou antes do cenário"));
+    std::exit(1);
+}
+
+namespace Testes {
+QString numero(double v)
+{
+    QString s = QString::number(v, 'g', 17);
+    if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u'n') && !s.contains(u'i'))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+QImage imagemDeTeste(int largura, int altura)
+{
+    if (largura <= 0 || altura <= 0)
+        return {};
+    QImage img(largura, altura, QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    QPainter p(&img);
+    // From the bottom-left corner to the top-right one, as drawn in a y-up context.
+    QLinearGradient g(0, altura, largura, 0);
+    g.setColorAt(0, QColor::fromRgbF(0.93f, 0.95f, 0.98f));
+    g.setColorAt(1, QColor::fromRgbF(0.55f, 0.70f, 0.95f));
+    g.setSpread(QGradient::PadSpread);
+    p.fillRect(img.rect(), g);
+    QFont fonte = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    fonte.setPixelSize(34);
+    p.setFont(fonte);
+    p.setPen(Qt::black);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (int n = 1; n <= 12; ++n)
+        p.drawText(QPointF(120, 220 + 90 * (n - 1)),
+                   QStringLiteral("Linha %1: texto de exemplo para conferir o Borrar e o Marca-texto 0123456789").arg(n));
+    return img;
+}
+} // namespace Testes

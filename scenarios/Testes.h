@@ -1,0 +1,38 @@
+#pragma once
+// Self-test harness: the scenarios started by the self-test flags and their shared routines.
+#include <QImage>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+// Runs one scenario on the GUI thread inside the event loop and ends the process with its status.
+[[noreturn]] void rodarTeste(std::function<QCoro::Task<int>()> cenario);
+
+// One whole line on standard output, flushed at once.
+void linha(const QString& texto);
+
+// Named checks of one scenario: "ok    name" or "FALHA name", counting failures.
+class Conferencia {
+public:
+    void conferir(const QString& nome, bool passou);
+    // "N conferência(s) falharam" when any failed.
+    void fechar() const;
+    int falhas = 0;
+};
+
+namespace Testes {
+QCoro::Task<int> nuvem();
+QCoro::Task<int> login();
+QCoro::Task<int> captura(QString caminho);
+QCoro::Task<int> janela();
+QCoro::Task<int> janelas(QString pasta);
+QCoro::Task<int> desenho(QString pasta);
+QCoro::Task<int> atualizar(QString endereco);
+QCoro::Task<int> fixar();
+int embaralhar(const QString& pasta);
+
+// The synthetic screen picture: a gradient with twelve lines of sample text.
+QImage imagemDeTeste(int largura, int altura);
+// Text of a number as the scenarios print it: always with a fraction ("1440.0").
+QString numero(double v);
+} // namespace Testes

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs the packages, builds and starts Retratito.
+set -e
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+exec ./build/retratito "$@"

@@ -1,0 +1,63 @@
+#!/bin/bash
+# Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
+# pictures folder live in a temporary folder, so no test touches the user's files.
+#   ambiente.sh [--xvfb N WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] -- command...
+set -u
+tela="" tamanho="" escala="" duas=0 wm=0 chaveiro=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --xvfb) tela="$2"; tamanho="$3"; shift 3 ;;
+    --escala) escala="$2"; shift 2 ;;
+    --duas-telas) duas=1; shift ;;
+    --wm) wm=1; shift ;;
+    --chaveiro) chaveiro=1; shift ;;
+    --) shift; break ;;
+    *) echo "ambiente.sh: opção desconhecida $1" >&2; exit 2 ;;
+  esac
+done
+
+raiz=$(mktemp -d /tmp/retratito-teste.XXXXXX)
+pids=()
+limpar() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$raiz"
+}
+trap limpar EXIT
+
+export HOME="$raiz/home" XDG_CONFIG_HOME="$raiz/home/.config" XDG_DATA_HOME="$raiz/home/.local/share"
+export XDG_CACHE_HOME="$raiz/home/.cache" XDG_RUNTIME_DIR="$raiz/run" RETRATITO_TESTE_RAIZ="$raiz"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME/Imagens"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+echo 'XDG_PICTURES_DIR="$HOME/Imagens"' > "$XDG_CONFIG_HOME/user-dirs.dirs"
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+if [ -n "$tela" ]; then
+  Xvfb ":$tela" -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR >"$raiz/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb :$tela não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1; }
+  if [ "$duas" = 1 ]; then
+    largura=${tamanho%x*}; altura=${tamanho#*x}; metade=$((largura / 2))
+    xrandr --setmonitor E "${metade}/338x${altura}/381+0+0" screen >/dev/null
+    xrandr --setmonitor D "${metade}/338x${altura}/381+${metade}+0" none >/dev/null
+  fi
+  if [ "$wm" = 1 ]; then
+    # Debian's openbox binds Print and Super keys; our shortcuts must be free.
+    mkdir -p "$raiz/openbox"
+    sed -e '/<keybind key="Print">/,/<\/keybind>/d' -e '/<keybind key="A-Print">/,/<\/keybind>/d' \
+        -e '/<keybind key="W-[^"]*">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml > "$raiz/openbox/rc.xml"
+    openbox --config-file "$raiz/openbox/rc.xml" >"$raiz/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+  fi
+fi
+[ -n "$escala" ] && export QT_SCALE_FACTOR="$escala"
+
+if [ "$chaveiro" = 1 ]; then
+  dbus-run-session -- sh -c 'printf %s teste | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' sh "$@"
+else
+  dbus-run-session -- "$@"
+fi

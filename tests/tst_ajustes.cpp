@@ -1,0 +1,204 @@
+#include "app/Ajustes.h"
+#include "app/Guarda.h"
+#include "app/Tema.h"
+
+#include <QtTest>
+
+namespace {
+QString arquivo() { return Guarda::pasta() + QStringLiteral("/config.txt"); }
+
+void escrever(const QByteArray& bytes)
+{
+    QDir().mkpath(Guarda::pasta());
+    QFile f(arquivo());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray conteudo()
+{
+    QFile f(arquivo());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
+}
+} // namespace
+
+class TstAjustes : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(arquivo()); }
+
+    void pastasIsoladas()
+    {
+        // The harness must never let a test near the real home.
+        QVERIFY(Guarda::pasta().startsWith(qEnvironmentVariable("RETRATITO_TESTE_RAIZ")));
+        QVERIFY(Guarda::pastaPrints().startsWith(qEnvironmentVariable("RETRATITO_TESTE_RAIZ")));
+        QVERIFY(Guarda::pastaPrints().endsWith(QStringLiteral("/Imagens/Retratito")));
+        QVERIFY(QFileInfo(Guarda::pastaPrints()).isDir());
+    }
+
+    void primeiraGravacao()
+    {
+        const Ajustes a = Ajustes::ler();
+        a.salvar();
+        const QByteArray esperado = "abrirLink=0\natalho1=7:4608\natalho2=105:0\natualizar=1\navisos=1\n"
+                                    "borrar=blocos\ncor=E51C23\nesp.caneta=4\nesp.linha=4\nesp.marcaTexto=18\n"
+                                    "esp.retangulo=4\nesp.seta=4\nfonte=20\nfundoTexto=\nlegenda=0\npasta="
+                                    + Guarda::pastaPrints().toUtf8() + "\nsalvarCopia=1\n";
+        QCOMPARE(conteudo(), esperado);
+    }
+
+    // One file line, and the text form salvar() then writes for that key.
+    void leitura_data()
+    {
+        QTest::addColumn<QByteArray>("arquivo");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("espacos em volta") << QByteArray("   fonte  =  24   \n") << "fonte" << "24";
+        QTest::newRow("fonte negativa") << QByteArray("fonte=-3\n") << "fonte" << "-3";
+        QTest::newRow("fonte com mais") << QByteArray("fonte=+7\n") << "fonte" << "7";
+        QTest::newRow("fonte 12pt") << QByteArray("fonte=12pt\n") << "fonte" << "20";
+        QTest::newRow("fonte estouro") << QByteArray("fonte=9223372036854775808\n") << "fonte" << "20";
+        QTest::newRow("fonte maxima") << QByteArray("fonte=9223372036854775807\n") << "fonte" << "9223372036854775807";
+        QTest::newRow("segunda fonte vence") << QByteArray("fonte=30\nfonte=31\n") << "fonte" << "31";
+        QTest::newRow("atalho nenhum") << QByteArray("atalho2=nenhum\n") << "atalho2" << "nenhum";
+        QTest::newRow("atalho abc") << QByteArray("atalho1=abc\n") << "atalho1" << "7:4608";
+        QTest::newRow("atalho lido") << QByteArray("atalho1=122:256\n") << "atalho1" << "122:256";
+        QTest::newRow("avisos true") << QByteArray("avisos=true\n") << "avisos" << "0";
+        QTest::newRow("avisos vazio") << QByteArray("avisos=\n") << "avisos" << "0";
+        QTest::newRow("avisos ausente") << QByteArray("") << "avisos" << "1";
+        QTest::newRow("abrirLink 1") << QByteArray("abrirLink=1\n") << "abrirLink" << "1";
+        QTest::newRow("borrar Runas") << QByteArray("borrar=Runas\n") << "borrar" << "blocos";
+        QTest::newRow("borrar runas") << QByteArray("borrar=runas\n") << "borrar" << "runas";
+        QTest::newRow("pasta vazia") << QByteArray("pasta=\n") << "pasta" << "<padrao>";
+        QTest::newRow("pasta de espacos") << QByteArray("pasta=   \n") << "pasta" << "<padrao>";
+        QTest::newRow("pasta com =") << QByteArray("pasta=/tmp/a=b\n") << "pasta" << "/tmp/a=b";
+        QTest::newRow("cor com #") << QByteArray("cor=#00FF00\n") << "cor" << "00FF00";
+        QTest::newRow("cor ruim") << QByteArray("cor=zzz\n") << "cor" << "E51C23";
+        QTest::newRow("fundo zzz") << QByteArray("fundoTexto=zzz\n") << "fundoTexto" << "";
+        QTest::newRow("fundo lido") << QByteArray("fundoTexto=112233\n") << "fundoTexto" << "112233";
+        QTest::newRow("espessura") << QByteArray("esp.caneta=9\n") << "esp.caneta" << "9";
+        QTest::newRow("espessura ruim") << QByteArray("esp.seta=x\n") << "esp.seta" << "4";
+        QTest::newRow("linhas windows") << QByteArray("fonte=22\r\navisos=0\r\n") << "fonte" << "22";
+        QTest::newRow("separador VT") << QByteArray("avisos=0\vfonte=23") << "fonte" << "23";
+        QTest::newRow("separador FF") << QByteArray("avisos=0\ffonte=23") << "fonte" << "23";
+        QTest::newRow("separador CR") << QByteArray("avisos=0\rfonte=23") << "fonte" << "23";
+        QTest::newRow("separador NEL") << QByteArray("avisos=0\xc2\x85" "fonte=23") << "fonte" << "23";
+        QTest::newRow("separador LS") << QByteArray("avisos=0\xe2\x80\xa8" "fonte=23") << "fonte" << "23";
+        QTest::newRow("separador PS") << QByteArray("avisos=0\xe2\x80\xa9" "fonte=23") << "fonte" << "23";
+        QTest::newRow("utf8 invalido") << QByteArray("fonte=25\n\xff\xfe\n") << "fonte" << "20";
+        QTest::newRow("tab em volta") << QByteArray("\tfonte\t=\t26\t\n") << "fonte" << "26";
+    }
+    void leitura()
+    {
+        QFETCH(QByteArray, arquivo);
+        QFETCH(QString, chave);
+        QFETCH(QString, esperado);
+        escrever(arquivo);
+        const QString valor = Ajustes::ler().entradas().value(chave);
+        QCOMPARE(valor, esperado == QLatin1String("<padrao>") ? Guarda::pastaPrints() : esperado);
+    }
+
+    void mesclaELixo()
+    {
+        escrever("zeta=1\n=comeca com igual\nsem igual\n  \nfonte=30\nfonte=31\nalfa = a=b \r\n");
+        Guarda::config({{QStringLiteral("fonte"), QStringLiteral("40")}, {QStringLiteral("Beta"), QStringLiteral("x")}});
+        // Unknown keys stay, garbage and duplicates go, capitals sort first, one final newline.
+        QCOMPARE(conteudo(), QByteArray("Beta=x\nalfa=a=b\nfonte=40\nzeta=1\n"));
+        Ajustes::ler().salvar();
+        QVERIFY(conteudo().contains("zeta=1\n"));
+        QVERIFY(conteudo().contains("Beta=x\n"));
+    }
+
+    void mapaVazio()
+    {
+        Guarda::config({});
+        QCOMPARE(conteudo(), QByteArray("\n"));
+    }
+
+    void tirar()
+    {
+        const QByteArray original = "b=2\n  a = 1 \n";
+        escrever(original);
+        Guarda::configTirar(QStringLiteral("nada"));
+        QCOMPARE(conteudo(), original); // untouched, byte for byte
+        Guarda::configTirar(QStringLiteral("a"));
+        QCOMPARE(conteudo(), QByteArray("b=2\n"));
+    }
+
+    void quebraInjetada_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("LF") << "/tmp/x\natalho1=nenhum";
+        QTest::newRow("CR") << "/tmp/x\ratalho1=nenhum";
+        QTest::newRow("VT") << "/tmp/x\vatalho1=nenhum";
+        QTest::newRow("FF") << "/tmp/x\fatalho1=nenhum";
+        QTest::newRow("NEL") << QString::fromUtf8("/tmp/x\xc2\x85" "atalho1=nenhum");
+        QTest::newRow("LS") << QString::fromUtf8("/tmp/x\xe2\x80\xa8" "atalho1=nenhum");
+        QTest::newRow("PS") << QString::fromUtf8("/tmp/x\xe2\x80\xa9" "atalho1=nenhum");
+        QTest::newRow("NUL") << QString::fromUtf8("/tmp/x\0y", 8);
+        QTest::newRow("C1") << QString::fromUtf8("/tmp/x\xc2\x9b" "y");
+    }
+    void quebraInjetada()
+    {
+        QFETCH(QString, valor);
+        escrever("pasta=/tmp/antiga\n");
+        Ajustes a = Ajustes::ler();
+        a.pasta = valor;
+        a.tamFonte = 33;
+        a.salvar();
+        const Ajustes b = Ajustes::ler();
+        QCOMPARE(b.pasta, QStringLiteral("/tmp/antiga")); // dropped entry, stored value kept
+        QCOMPARE(b.atalho1, (std::optional<Tecla>(Tecla{7, 4608})));
+        QCOMPARE(b.tamFonte, 33);
+    }
+
+    void idaEVolta()
+    {
+        Ajustes a;
+        a.atalho1.reset();
+        a.atalho2 = Tecla{122, 0x1200};
+        a.avisos = false;
+        a.abrirLink = true;
+        a.legenda = true;
+        a.tamFonte = 31;
+        a.cor = QColor(1, 2, 3);
+        a.fundoTexto = QColor(250, 251, 252);
+        a.borrar = EstiloBorrar::runas;
+        a.espessuras[Ferramenta::seta] = 11;
+        a.pasta = QStringLiteral("/tmp/prints com espaço");
+        a.salvar();
+        const Ajustes b = Ajustes::ler();
+        QCOMPARE(b.entradas(), a.entradas());
+    }
+
+    void restaurarDesenho()
+    {
+        Ajustes a;
+        a.tamFonte = 50;
+        a.cor = Qt::blue;
+        a.fundoTexto = Qt::white;
+        a.espessuras[Ferramenta::caneta] = 30;
+        a.avisos = false;
+        a.restaurarDesenho();
+        QCOMPARE(a.tamFonte, 20);
+        QCOMPARE(hex(a.cor), QStringLiteral("E51C23"));
+        QVERIFY(!a.fundoTexto);
+        QCOMPARE(a.espessuras, Ajustes::padraoEspessuras());
+        QVERIFY(!a.avisos); // untouched
+        QVERIFY(!QFile::exists(arquivo())); // not saved
+    }
+
+    void enumeracoes()
+    {
+        QCOMPARE(ferramentaDeNome(QStringLiteral("marcaTexto")), std::optional(Ferramenta::marcaTexto));
+        QVERIFY(!ferramentaDeNome(QStringLiteral("MarcaTexto")));
+        QVERIFY(!ferramentaDeNome(QStringLiteral("marca")));
+        QVERIFY(!estiloDeNome(QStringLiteral("Runas")));
+        QCOMPARE(estiloDeNome(QStringLiteral("runas")), std::optional(EstiloBorrar::runas));
+        for (Ferramenta f : todasFerramentas)
+            QCOMPARE(ferramentaDeNome(nomeBruto(f)), std::optional(f));
+    }
+};
+
+QTEST_MAIN(TstAjustes)
+#include "tst_ajustes.moc"

@@ -1,0 +1,130 @@
+#include "app/Tela.h"
+
+#include <QCoroTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+// A window painted with four known colour blocks, so grabbed pixels can be checked.
+class Padrao : public QWidget {
+public:
+    explicit Padrao(QScreen* tela)
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setScreen(tela);
+        setGeometry(QRect(tela->geometry().topLeft() + QPoint(100, 50), QSize(200, 100)));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, 100, 50, QColor(255, 0, 0));
+        p.fillRect(100, 0, 100, 50, QColor(0, 255, 0));
+        p.fillRect(0, 50, 100, 50, QColor(0, 0, 255));
+        p.fillRect(100, 50, 100, 50, QColor(250, 250, 10));
+        pintado = true;
+    }
+    bool pintado = false;
+};
+
+QList<FotoTela> fotografar() { return QCoro::waitFor(Tela::capturar()); }
+
+void conferirPadrao(const FotoTela& f)
+{
+    const qreal s = f.escala;
+    auto px = [&](int x, int y) { return QColor(f.imagem.pixel(int((100 + x) * s), int((50 + y) * s))); };
+    QCOMPARE(px(10, 10), QColor(255, 0, 0));
+    QCOMPARE(px(190, 10), QColor(0, 255, 0));
+    QCOMPARE(px(10, 90), QColor(0, 0, 255));
+    QCOMPARE(px(190, 90), QColor(250, 250, 10));
+    QCOMPARE(QColor(f.imagem.pixel(int(99 * s), int(49 * s))), QColor(Qt::black)); // root window outside
+}
+
+void mostrar(Padrao& w)
+{
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.pintado);
+    QTest::qWait(100); // let the server finish the copy to the screen
+}
+} // namespace
+
+class TstCaptura : public QObject {
+    Q_OBJECT
+private slots:
+    void umaTelaEscala2()
+    {
+        QCOMPARE(QGuiApplication::screens().size(), 1);
+        Padrao w(QGuiApplication::primaryScreen());
+        mostrar(w);
+        const QList<FotoTela> fotos = fotografar();
+        QCOMPARE(fotos.size(), 1);
+        QCOMPARE(fotos[0].escala, 2.0);
+        QCOMPARE(fotos[0].imagem.size(), QSize(2880, 1800));
+        QCOMPARE(fotos[0].tela.data(), QGuiApplication::primaryScreen());
+        conferirPadrao(fotos[0]);
+    }
+
+    void duasTelas()
+    {
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao w(telas[1]);
+        mostrar(w);
+        const QList<FotoTela> fotos = fotografar();
+        QCOMPARE(fotos.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(fotos[i].tela.data(), telas[i]);
+            QCOMPARE(fotos[i].imagem.size(), QSize(1280, 1440));
+        }
+        conferirPadrao(fotos[1]);
+        // The first screen's photo does not hold the window.
+        QCOMPARE(QColor(fotos[0].imagem.pixel(110, 60)), QColor(Qt::black));
+    }
+
+    void sonda_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("ultima"); // prefix of the last line
+        QTest::newRow("grava") << "shot.png" << 0 << "gravou ";
+        QTest::newRow("pasta que nao existe") << "nao/existe/shot.png" << 1 << "FALHOU: ";
+    }
+    void sonda()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(int, status);
+        QFETCH(QString, ultima);
+        QTemporaryDir dir;
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(RETRATITO_EXE), {QStringLiteral("--teste-captura"), caminho});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), status);
+        const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(linhas.size(), 3);
+        QCOMPARE(linhas[0], QStringLiteral("permitido=true"));
+        QCOMPARE(linhas[1], QStringLiteral("tela (0.0, 0.0, 1440.0, 900.0) escala 2.0 imagem 2880x1800 cor sRGB"));
+        QVERIFY2(linhas[2].startsWith(ultima), qPrintable(linhas[2]));
+        if (status != 0)
+            return;
+        const QFileInfo arq(dir.filePath(caminho));
+        QCOMPARE(linhas[2], QStringLiteral("gravou %1 bytes").arg(arq.size()));
+        QImage img(arq.filePath());
+        QCOMPARE(img.size(), QSize(2880, 1800));
+    }
+
+    void cenarioIndisponivel()
+    {
+        QProcess p;
+        p.start(QStringLiteral(RETRATITO_EXE), {QStringLiteral("--teste-embaralhar"), QStringLiteral("/tmp")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("FALHOU: cenário indisponível nesta versão\n"));
+    }
+};
+
+QTEST_MAIN(TstCaptura)
+#include "tst_captura.moc"

@@ -1,0 +1,108 @@
+#include "app/Tela.h"
+
+#include <QtTest>
+
+using Imagem::Tipo;
+
+class TstImagem : public QObject {
+    Q_OBJECT
+private slots:
+    // Sizes the fake encoder gives per step: png, then jpeg 0.92 ... 0.6 (-1 = fails).
+    void paraEnvio_data()
+    {
+        QTest::addColumn<QList<qint64>>("tamanhos");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<double>("qualidade"); // -1: png
+        QTest::addColumn<int>("tentativas");
+        const qint64 L = Imagem::limiteEnvio;
+        QTest::newRow("png no limite") << QList<qint64>{L} << "image/png" << -1.0 << 1;
+        QTest::newRow("png um byte a mais") << QList<qint64>{L + 1, 100} << "image/jpeg" << 0.92 << 2;
+        QTest::newRow("png falha") << QList<qint64>{-1, 100} << "image/jpeg" << 0.92 << 2;
+        QTest::newRow("092 falha 084 cabe") << QList<qint64>{L + 1, -1, L} << "image/jpeg" << 0.84 << 3;
+        QTest::newRow("so 068 cabe") << QList<qint64>{L + 1, L + 1, L + 1, L + 1, 5} << "image/jpeg" << 0.68 << 5;
+        QTest::newRow("06 grande vai assim mesmo")
+            << QList<qint64>{L + 1, L + 1, L + 1, L + 1, L + 1, L + 9} << "image/jpeg" << 0.6 << 6;
+        QTest::newRow("tudo falha") << QList<qint64>{-1, -1, -1, -1, -1, -1} << "" << 0.0 << 6;
+    }
+    void paraEnvio()
+    {
+        QFETCH(QList<qint64>, tamanhos);
+        QFETCH(QString, tipo);
+        QFETCH(double, qualidade);
+        QFETCH(int, tentativas);
+        QList<std::optional<double>> pedidas;
+        auto falso = [&](const QImage&, Tipo t, std::optional<double> q) -> std::optional<QByteArray> {
+            if ((t == Tipo::png) == q.has_value())
+                return std::nullopt; // png never gets a quality, jpeg always does
+            const qint64 n = tamanhos.value(pedidas.size(), -1);
+            pedidas.append(q);
+            if (n < 0)
+                return std::nullopt;
+            QByteArray b(n, 'x');
+            if (q) // remember the quality in the bytes
+                b[0] = char(std::lround(*q * 100));
+            return b;
+        };
+        QImage img(4, 4, QImage::Format_RGB32);
+        const auto r = Imagem::paraEnvio(img, falso);
+        QCOMPARE(pedidas.size(), tentativas);
+        QCOMPARE(r.has_value(), !tipo.isEmpty());
+        if (!r)
+            return;
+        QCOMPARE(r->tipo, tipo);
+        if (qualidade > 0)
+            QCOMPARE(int(r->dados[0]), int(std::lround(qualidade * 100)));
+        const QList<std::optional<double>> ordem{std::nullopt, 0.92, 0.84, 0.76, 0.68, 0.6};
+        QCOMPARE(pedidas, ordem.mid(0, tentativas));
+    }
+
+    void codificacaoReal()
+    {
+        QImage img(64, 32, QImage::Format_RGB32);
+        img.fill(QColor(10, 200, 30));
+        const auto png = Imagem::dados(img, Tipo::png);
+        QVERIFY(png && png->startsWith("\x89PNG"));
+        QImage volta;
+        QVERIFY(volta.loadFromData(*png, "png"));
+        QCOMPARE(volta.convertToFormat(QImage::Format_RGB32), img);
+        const auto alta = Imagem::dados(img, Tipo::jpeg, 0.92);
+        const auto baixa = Imagem::dados(img, Tipo::jpeg, 0.1);
+        QVERIFY(alta && baixa && alta->startsWith("\xff\xd8"));
+        QVERIFY(baixa->size() < alta->size());
+        QVERIFY(!Imagem::dados(QImage(), Tipo::png));
+    }
+
+    void copiaDe_data()
+    {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QRect>("esperada"); // null: nothing
+        QTest::newRow("dentro") << QRectF(10, 20, 30, 40) << QRect(10, 20, 30, 40);
+        QTest::newRow("fracao arredonda para fora") << QRectF(10.5, 20.25, 30, 40) << QRect(10, 20, 31, 41);
+        QTest::newRow("parte fora") << QRectF(-10, 90, 30, 40) << QRect(0, 90, 20, 10);
+        QTest::newRow("toda fora") << QRectF(200, 200, 10, 10) << QRect();
+        QTest::newRow("encosta na borda") << QRectF(100, 0, 10, 10) << QRect();
+        QTest::newRow("vazia") << QRectF(5, 5, 0, 10) << QRect();
+    }
+    void copiaDe()
+    {
+        QFETCH(QRectF, area);
+        QFETCH(QRect, esperada);
+        QImage img(100, 100, QImage::Format_RGB32);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                img.setPixel(x, y, qRgb(x, y, 7));
+        const auto c = Imagem::copiaDe(img, area);
+        QCOMPARE(c.has_value(), !esperada.isNull());
+        if (!c)
+            return;
+        QCOMPARE(c->size(), esperada.size());
+        QCOMPARE(c->pixel(0, 0), qRgb(esperada.x(), esperada.y(), 7));
+        QCOMPARE(c->format(), QImage::Format_RGB32);
+        // Pixels of its own: changing the source leaves the copy alone.
+        img.fill(Qt::black);
+        QCOMPARE(c->pixel(0, 0), qRgb(esperada.x(), esperada.y(), 7));
+    }
+};
+
+QTEST_MAIN(TstImagem)
+#include "tst_imagem.moc"
