@@ -1,5 +1,6 @@
 #include "app/Tela.h"
 
+#include "app/Png.h"
 #include "platform/CapturaX11.h"
 
 #include <QBuffer>
@@ -68,14 +69,15 @@ std::optional<QByteArray> dados(const QImage& imagem, Tipo tipo, std::optional<d
 {
     if (imagem.isNull())
         return std::nullopt;
+    if (tipo == Tipo::png) {
+        QByteArray png = Png::codificar(imagem);
+        return png.isEmpty() ? std::nullopt : std::optional<QByteArray>(png);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter w(&buffer, tipo == Tipo::png ? "png" : "jpeg");
-    if (tipo == Tipo::jpeg)
-        w.setQuality(qualidade ? int(std::round(*qualidade * 100)) : 75);
-    else
-        w.setQuality(80); // a lighter zlib level: half the time of the default, no larger
+    QImageWriter w(&buffer, "jpeg");
+    w.setQuality(qualidade ? int(std::round(*qualidade * 100)) : 75);
     if (!w.write(imagem))
         return std::nullopt;
     return bytes;

@@ -72,6 +72,38 @@ private slots:
         QVERIFY(!Imagem::dados(QImage(), Tipo::png));
     }
 
+    // The strip encoder must give back every pixel, whatever the size and strip boundaries.
+    void pngIdaEVolta_data()
+    {
+        QTest::addColumn<QSize>("tamanho");
+        QTest::addColumn<bool>("alfa");
+        QTest::newRow("1x1") << QSize(1, 1) << false;
+        QTest::newRow("largura impar") << QSize(7, 3) << false;
+        QTest::newRow("uma faixa exata") << QSize(33, 64) << false;
+        QTest::newRow("varias faixas") << QSize(301, 200) << false;
+        QTest::newRow("com alfa") << QSize(45, 130) << true;
+    }
+    void pngIdaEVolta()
+    {
+        QFETCH(QSize, tamanho);
+        QFETCH(bool, alfa);
+        QImage img(tamanho, alfa ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QRandomGenerator gerador(42);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                // Smooth areas and noise, so every row filter gets used.
+                const quint32 r = gerador.generate();
+                img.setPixel(x, y, (y / 9) % 2 ? qRgba(x, y, x ^ y, alfa ? (x * 3) & 0xFF : 255)
+                                               : qRgba(r, r >> 8, r >> 16, alfa ? r >> 24 : 255));
+            }
+        const auto png = Imagem::dados(img, Tipo::png);
+        QVERIFY(png);
+        QImage volta;
+        QVERIFY(volta.loadFromData(*png, "png"));
+        QCOMPARE(volta.hasAlphaChannel(), alfa);
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
     void copiaDe_data()
     {
         QTest::addColumn<QRectF>("area");

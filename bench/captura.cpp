@@ -1,0 +1,97 @@
+// Screen photo and encoding costs on the running X display, beside a raw grab and Qt's own PNG writer.
+#include "app/Tela.h"
+#include "scenarios/Testes.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+template <typename F>
+double medir(int vezes, F f)
+{
+    QList<double> t;
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer r;
+        r.start();
+        f();
+        t.append(r.nsecsElapsed() / 1e6);
+    }
+    return mediana(t);
+}
+
+// The same requests a capture makes, on a fresh connection, with nothing around them.
+void grabCru(const QList<QRect>& areas)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    QList<xcb_get_image_cookie_t> pedidos;
+    for (const QRect& a : areas)
+        pedidos.append(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz->root, qint16(a.x()), qint16(a.y()),
+                                     quint16(a.width()), quint16(a.height()), ~0u));
+    for (auto p : pedidos)
+        std::free(xcb_get_image_reply(c, p, nullptr));
+    xcb_disconnect(c);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int vezes = 15;
+    // Realistic content: the sample text picture on every screen.
+    QList<QLabel*> janelas;
+    for (QScreen* s : QGuiApplication::screens()) {
+        auto* l = new QLabel;
+        l->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        l->setPixmap(QPixmap::fromImage(Testes::imagemDeTeste(s->geometry().width(), s->geometry().height())));
+        l->setGeometry(s->geometry());
+        l->show();
+        janelas.append(l);
+    }
+    QTest::qWait(500);
+
+    QList<QRect> areas;
+    for (QScreen* s : QGuiApplication::screens())
+        areas.append(Tela::areaEmPixels(s));
+    std::printf("telas %lld\n", static_cast<long long>(areas.size()));
+
+    QList<FotoTela> fotos;
+    const double cru = medir(vezes, [&] { grabCru(areas); });
+    const double captura = medir(vezes, [&] { fotos = QCoro::waitFor(Tela::capturar()); });
+    const QImage principal = fotos.value(0).imagem;
+
+    QByteArray png, pngQt, jpeg;
+    const double tPng = medir(vezes, [&] { png = *Imagem::dados(principal, Imagem::Tipo::png); });
+    const double tPngQt = medir(vezes, [&] {
+        pngQt.clear();
+        QBuffer b(&pngQt);
+        b.open(QIODevice::WriteOnly);
+        QImageWriter(&b, "png").write(principal);
+    });
+    const double tJpeg = medir(vezes, [&] { jpeg = *Imagem::dados(principal, Imagem::Tipo::jpeg, 0.92); });
+
+    std::printf("grab cru (xcb_get_image)   %8.2f ms\n", cru);
+    std::printf("Tela::capturar             %8.2f ms  (%.2fx o grab cru)\n", captura, captura / cru);
+    std::printf("PNG (Imagem::dados)        %8.2f ms  %lld bytes\n", tPng, static_cast<long long>(png.size()));
+    std::printf("PNG (Qt, padrão)           %8.2f ms  %lld bytes\n", tPngQt, static_cast<long long>(pngQt.size()));
+    std::printf("JPEG 0.92                  %8.2f ms  %lld bytes\n", tJpeg, static_cast<long long>(jpeg.size()));
+    std::printf("PNG: %.2fx o tempo do Qt, %.3fx o tamanho\n", tPng / tPngQt, double(png.size()) / pngQt.size());
+    qDeleteAll(janelas);
+    return 0;
+}
