@@ -31,6 +31,9 @@ Resposta capturarAreas(const QList<QRect>& areas)
     Resposta r;
     try {
         r.imagens = CapturaX11::capturar(areas);
+        // Tagged here, while each image has one owner: later it would cost a copy.
+        for (QImage& img : r.imagens)
+            img.setColorSpace(QColorSpace::SRgb);
     } catch (const std::exception& e) {
         r.erro = QString::fromUtf8(e.what());
     }
@@ -56,9 +59,7 @@ QCoro::Task<QList<FotoTela>> capturar()
         throw Falha(r.erro.toStdString());
     QList<FotoTela> fotos;
     for (int i = 0; i < telas.size() && i < r.imagens.size(); ++i) {
-        QImage img = r.imagens[i];
-        img.setColorSpace(QColorSpace::SRgb);
-        fotos.append(FotoTela{guardadas[i], img, escalas[i]});
+        fotos.append(FotoTela{guardadas[i], r.imagens[i], escalas[i]});
     }
     co_return fotos;
 }

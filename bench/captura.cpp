@@ -71,9 +71,18 @@ int main(int argc, char** argv)
         areas.append(Tela::areaEmPixels(s));
     std::printf("telas %lld\n", static_cast<long long>(areas.size()));
 
+    // Interleaved, so both see the same machine load.
     QList<FotoTela> fotos;
-    const double cru = medir(vezes, [&] { grabCru(areas); });
-    const double captura = medir(vezes, [&] { fotos = QCoro::waitFor(Tela::capturar()); });
+    QList<double> tCru, tCaptura;
+    for (int i = 0; i < 2 * vezes + 1; ++i) {
+        tCru.append(medir(1, [&] { grabCru(areas); }));
+        tCaptura.append(medir(1, [&] {
+            fotos.clear();
+            fotos = QCoro::waitFor(Tela::capturar());
+        }));
+    }
+    const double cru = mediana(tCru);
+    const double captura = mediana(tCaptura);
     const QImage principal = fotos.value(0).imagem;
 
     QByteArray png, pngQt, jpeg;
