@@ -1,0 +1,229 @@
+#include "app/Aviso.h"
+
+#include "app/Tema.h"
+#include "app/UI.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+#include <xcb/xcb.h>
+
+namespace {
+constexpr qreal raio = 12;
+
+// A compositing manager owns _NET_WM_CM_S0; without one, translucent pixels paint black.
+bool haCompositor()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t* c = x11->connection();
+    static const char nome[] = "_NET_WM_CM_S0";
+    auto* atomo = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof nome - 1, nome), nullptr);
+    if (!atomo)
+        return false;
+    const xcb_atom_t a = atomo->atom;
+    free(atomo);
+    if (a == XCB_NONE)
+        return false;
+    auto* dono = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+    if (!dono)
+        return false;
+    const bool ha = dono->owner != XCB_NONE;
+    free(dono);
+    return ha;
+}
+
+QString cortar(const QString& texto, int limite)
+{
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, texto);
+    int n = 0;
+    while (f.toNextBoundary() >= 0) {
+        if (++n == limite)
+            return texto.left(f.position());
+    }
+    return texto;
+}
+
+QPainterPath contorno(const QRectF& r)
+{
+    QPainterPath p;
+    p.addRoundedRect(r, raio, raio);
+    return p;
+}
+
+class AvisoView : public QWidget {
+public:
+    std::function<void()> aoClicar;
+    bool translucido = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (translucido) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(rect(), Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            p.fillRect(rect(), Tema::noite);
+        }
+        const QPainterPath forma = contorno(QRectF(rect()).adjusted(1, 1, -1, -1));
+        QColor fundo = Tema::noite;
+        fundo.setAlphaF(0.97);
+        p.fillPath(forma, fundo);
+        QPen borda(Tema::magenta, 1.5);
+        borda.setJoinStyle(Qt::RoundJoin);
+        p.strokePath(forma, borda);
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        if (aoClicar) {
+            auto acao = aoClicar; // the toast may be gone once it returns
+            acao();
+        }
+    }
+};
+} // namespace
+
+Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link)
+    : eu(std::make_shared<Aviso*>(this))
+{
+    comCompositor = haCompositor();
+    auto* view = new AvisoView;
+    painel_ = view;
+    view->setWindowFlags(Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
+                         | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->setAttribute(Qt::WA_QuitOnClose, false);
+    view->setWindowTitle(QStringLiteral("Retratito"));
+    view->setCursor(Qt::PointingHandCursor);
+    Tema::aplicarEscuro(view);
+    view->translucido = comCompositor;
+    if (comCompositor) {
+        view->setAttribute(Qt::WA_TranslucentBackground);
+        view->setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    auto* icone = new QLabel(view);
+    icone->setObjectName(QStringLiteral("icone"));
+    icone->setFixedSize(34, 34);
+    const QIcon imagem = QGuiApplication::windowIcon();
+    if (!imagem.isNull())
+        icone->setPixmap(imagem.pixmap(QSize(34, 34), view->devicePixelRatioF()));
+    icone->setScaledContents(true);
+
+    QFont fTitulo = view->font();
+    fTitulo.setPixelSize(13);
+    fTitulo.setBold(true);
+    auto* rTitulo = new UI::Rotulo(titulo, fTitulo, Qt::white, 320, view);
+    rTitulo->setObjectName(QStringLiteral("titulo"));
+    QFont fTexto = view->font();
+    fTexto.setPixelSize(12);
+    auto* rTexto = new UI::Rotulo(cortar(texto, limiteTexto), fTexto, Tema::lilas, 320, view);
+    rTexto->setObjectName(QStringLiteral("texto"));
+
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(3);
+    textos->addWidget(rTitulo, 0, Qt::AlignLeft);
+    textos->addWidget(rTexto, 0, Qt::AlignLeft);
+    textos->addStretch(1);
+    auto* linha = new QHBoxLayout(view);
+    linha->setContentsMargins(14, 12, 14, 12);
+    linha->setSpacing(10);
+    linha->addWidget(icone, 0, Qt::AlignTop);
+    linha->addLayout(textos);
+    linha->setSizeConstraint(QLayout::SetFixedSize);
+    view->adjustSize();
+
+    if (!comCompositor) {
+        // A shaped window gives the rounded corners where nothing composites translucency.
+        view->setMask(QRegion(contorno(QRectF(view->rect())).toFillPolygon().toPolygon()));
+    }
+
+    auto* timer = new QTimer(view);
+    timer->setSingleShot(true);
+    timer->setInterval(vida);
+    relogio_ = timer;
+    std::weak_ptr<Aviso*> fraco = eu;
+    QObject::connect(timer, &QTimer::timeout, view, [fraco] {
+        if (auto a = fraco.lock())
+            (*a)->fechar();
+    });
+    view->aoClicar = [fraco, link] {
+        if (link)
+            UI::abrir(*link);
+        if (auto a = fraco.lock())
+            (*a)->fechar();
+    };
+}
+
+Aviso::~Aviso()
+{
+    if (atual_ == this)
+        atual_ = nullptr;
+    if (relogio_)
+        relogio_->stop();
+    if (painel_) {
+        painel_->hide();
+        // Deferred: the window may be inside its own click or timer handler.
+        if (QCoreApplication::instance())
+            painel_->deleteLater();
+    }
+}
+
+void Aviso::mostrar(const QString& titulo, const QString& texto, const std::optional<QString>& link)
+{
+    if (atual_)
+        atual_->fechar();
+    atual_ = new Aviso(titulo, texto, link);
+    atual_->abrir();
+}
+
+void Aviso::abrir()
+{
+    if (!painel_)
+        return;
+    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+        const QRect area = tela->availableGeometry();
+        painel_->move(area.x() + area.width() - painel_->width() - 12, area.y() + 10);
+    }
+    if (comCompositor) {
+        painel_->setWindowOpacity(0);
+        painel_->show();
+        auto* fade = new QPropertyAnimation(painel_, "windowOpacity", painel_);
+        fade->setDuration(150);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        painel_->show();
+    }
+    painel_->raise();
+    if (relogio_)
+        relogio_->start();
+}
+
+void Aviso::fechar()
+{
+    if (relogio_)
+        relogio_->stop();
+    if (painel_)
+        painel_->close();
+    if (atual_ == this) {
+        atual_ = nullptr;
+        delete this;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Window kit: the standard dark window, the modal alert, opening a file or a link,
+// and the wrapping label the kit's windows share.
+#include <QFont>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+namespace UI {
+// A titled dark window (Fusion + Tema::escuro, background Tema::noite) around `conteudo`,
+// `margem` pixels from every edge, sized to fit and centred on the primary screen; not shown.
+// A window that is not `fechavel` has no close button and ignores the user's close requests.
+std::unique_ptr<QWidget> janela(const QString& titulo, QWidget* conteudo, int margem, bool fechavel);
+
+// Modal alert above other windows; gives the index of the pressed button, 0 for the first
+// (the default, on Return). An empty list shows a single "OK". Escape or closing the window
+// counts as the "Cancelar" button when there is one, else as the last button.
+int alerta(const QString& titulo, const QString& detalhe, const QStringList& botoes,
+           QWidget* pai = nullptr);
+
+// Opens a text beginning with "/" as a local file, an http or https address (or a local
+// file URL) as such; anything else (other schemes, text that is no valid URL) opens nothing.
+void abrir(const QString& texto);
+
+// Plain text (never rich text) wrapping at word boundaries, or anywhere inside a word that
+// is too long, within `larguraMax`; its size is fixed to the laid-out text. "\n" breaks lines.
+class Rotulo : public QWidget {
+    Q_OBJECT
+public:
+    Rotulo(const QString& texto, const QFont& fonte, const QColor& cor, int larguraMax,
+           QWidget* pai = nullptr);
+    QString texto() const { return texto_; }
+    QColor cor() const { return cor_; }
+    int linhas() const { return linhas_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString texto_;
+    QColor cor_;
+    int linhas_ = 0;
+};
+} // namespace UI
