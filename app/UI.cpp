@@ -117,6 +117,8 @@ std::unique_ptr<QWidget> janela(const QString& titulo, QWidget* conteudo, int ma
     Tema::aplicarEscuro(w.get());
     QPalette p = w->palette();
     p.setColor(QPalette::Window, Tema::noite);
+    // On a noite background a noite field or checkbox box would vanish.
+    p.setColor(QPalette::Base, Tema::sobre);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 

@@ -413,6 +413,33 @@ private slots:
         QCOMPARE(QColor(img.pixel(12 + w->width() / 2, 12 + w->height() - 5)), Tema::noite);
     }
 
+    // A picture to look at: a dark kit window with every kind of button, and a waiting window.
+    void retratoJanelas()
+    {
+        auto* conteudo = new QWidget;
+        auto* coluna = new QVBoxLayout(conteudo);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->setSpacing(7);
+        coluna->addWidget(BotaoAcao::marca(QStringLiteral("Mostrar aviso \"Link copiado!\""), true));
+        coluna->addWidget(BotaoAcao::marca(QStringLiteral("Abrir junto com o sistema"), false));
+        coluna->addWidget(BotaoAcao::link(QStringLiteral("Termos de uso"), [] {}));
+        auto* fila = new QHBoxLayout;
+        fila->addStretch(1);
+        fila->addWidget(BotaoAcao::botao(QStringLiteral("Fechar"), false, [] {}));
+        fila->addWidget(BotaoAcao::botao(QStringLiteral("Salvar"), true, [] {}));
+        coluna->addLayout(fila);
+        auto w = UI::janela(QStringLiteral("Retratito · Configurações"), conteudo, 20, true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->grab().save(QStringLiteral(KIT_SAIDA "/janela.png")));
+
+        Espera e(QStringLiteral("Termine de entrar no navegador que abriu.\nDepois clique em \"Conectar\"."),
+                 [] {});
+        e.mostrar();
+        QVERIFY(QTest::qWaitForWindowExposed(e.janela()));
+        QVERIFY(e.janela()->grab().save(QStringLiteral(KIT_SAIDA "/espera.png")));
+    }
+
     // --- UI.alerta ------------------------------------------------------------------------
 
     void alerta_data()
