@@ -1,6 +1,7 @@
 #include "Borrar.h"
 
 #include <QColorSpace>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -221,35 +222,63 @@ Runas::Cores Runas::cores(const BlocosBorrar& base, const QRectF& r)
 }
 
 namespace {
-void desenharForma(QPainter& p, const Runas::Forma& f, double x, double y, double ux, double uy, double w,
-                   const QColor& tinta)
+// The ink of one glyph at the origin for one glyph size, as outlines to fill: its polylines stroked
+// together (one stroke, so crossings are not painted twice), its circles, and its dots. Filling
+// outlines built once per size is much cheaper than stroking every placed glyph anew.
+struct Contorno {
+    QPainterPath tracos, circulos, pontos;
+};
+
+Contorno contorno(const Runas::Forma& f, double ux, double uy, double w, double escala)
 {
-    auto ponto = [&](const QPointF& g) { return QPointF(x + g.x() * ux, y + g.y() * uy); };
-    if (!f.tracos.empty()) {
-        QPainterPath caminho;
-        for (const auto& traco : f.tracos) {
-            if (traco.empty())
-                continue;
-            caminho.moveTo(ponto(traco.front()));
-            for (size_t i = 1; i < traco.size(); ++i)
-                caminho.lineTo(ponto(traco[i]));
-        }
-        p.strokePath(caminho, p.pen());
+    auto ponto = [&](const QPointF& g) { return QPointF(g.x() * ux, g.y() * uy); };
+    QPainterPathStroker tracador;
+    tracador.setWidth(w);
+    tracador.setCapStyle(Qt::RoundCap);
+    tracador.setJoinStyle(Qt::RoundJoin);
+    tracador.setMiterLimit(10);
+    Contorno c;
+    QPainterPath linhas;
+    for (const auto& traco : f.tracos) {
+        if (traco.empty())
+            continue;
+        linhas.moveTo(ponto(traco.front()));
+        for (size_t i = 1; i < traco.size(); ++i)
+            linhas.lineTo(ponto(traco[i]));
     }
-    for (const auto& c : f.circulos)
-        p.drawEllipse(QRectF(x + (c.centro.x() - c.raio) * ux, y + (c.centro.y() - c.raio) * uy,
-                             2 * c.raio * ux, 2 * c.raio * uy));
-    if (!f.pontos.empty()) {
-        const QPen caneta = p.pen();
-        p.setPen(Qt::NoPen);
-        p.setBrush(tinta);
-        for (const QPointF& g : f.pontos) {
-            const QPointF c = ponto(g);
-            p.drawEllipse(QRectF(c.x() - 0.85 * w, c.y() - 0.85 * w, 1.7 * w, 1.7 * w));
-        }
-        p.setBrush(Qt::NoBrush);
-        p.setPen(caneta);
+    if (!linhas.isEmpty())
+        c.tracos = tracador.createStroke(linhas);
+    for (const auto& ci : f.circulos) {
+        QPainterPath elipse;
+        elipse.addEllipse(QRectF((ci.centro.x() - ci.raio) * ux, (ci.centro.y() - ci.raio) * uy,
+                                 2 * ci.raio * ux, 2 * ci.raio * uy));
+        c.circulos.addPath(tracador.createStroke(elipse));
     }
+    for (const QPointF& g : f.pontos) {
+        const QPointF m = ponto(g);
+        c.pontos.addEllipse(QRectF(m.x() - 0.85 * w, m.y() - 0.85 * w, 1.7 * w, 1.7 * w));
+    }
+    // Curves flattened once at the device's scale: re-flattening every placed copy dominated the time.
+    const QTransform ida = QTransform::fromScale(escala, escala), volta = QTransform::fromScale(1 / escala, 1 / escala);
+    for (QPainterPath* q : {&c.tracos, &c.circulos, &c.pontos}) {
+        QPainterPath plano;
+        for (const QPolygonF& poligono : q->toSubpathPolygons(ida)) {
+            plano.addPolygon(volta.map(poligono));
+            plano.closeSubpath();
+        }
+        plano.setFillRule(Qt::WindingFill);
+        *q = plano;
+    }
+    return c;
+}
+
+// The part of the device the painter can still touch, in its logical coordinates.
+QRectF visivel(QPainter& p)
+{
+    QRectF v = p.clipBoundingRect();
+    if (const QPaintEngine* motor = p.paintEngine(); motor && !motor->systemClip().isEmpty())
+        v &= p.deviceTransform().inverted().mapRect(QRectF(motor->systemClip().boundingRect()));
+    return v;
 }
 } // namespace
 
@@ -270,16 +299,24 @@ void Runas::desenhar(QPainter& p, const QRectF& r, const QColor& fundo, const QC
     const double L = std::min(26.0, 0.6 * h);
     const double ux = 0.155 * L, uy = L / 6, w = std::max(1.0, 0.11 * L);
 
-    QPen caneta(tinta, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    caneta.setMiterLimit(10);
-    p.setPen(caneta);
-    p.setBrush(Qt::NoBrush);
-
     const auto& tabela = formas();
+    std::array<std::optional<Contorno>, 26> contornos;
+    // Glyphs wholly outside the visible part are skipped; the draws still advance the row's generator.
+    const QRectF vista = visivel(p);
+    // Stroke ends, dots and antialiasing spill (a device pixel or two) stay within this margin.
+    const double escalaDisp = std::clamp(std::sqrt(std::abs(p.deviceTransform().determinant())), 1e-3, 1e3);
+    const double margem = w + 2 / escalaDisp;
+    const QTransform base = p.transform();
+    p.setPen(Qt::NoPen);
+    p.setBrush(tinta);
+
     const double limite = r.right() - 0.3 * L;
     for (qint64 i = 0; i < n; ++i) {
-        Gerador g{semente + quint64(i) * 0x2545F4914F6CDD1Dull};
         const double y = r.top() + double(i) * h + (h - L) / 2;
+        // Rows are independent, so a row out of sight needs no draws at all.
+        if (y + L + margem < vista.top() || y - margem > vista.bottom())
+            continue;
+        Gerador g{semente + quint64(i) * 0x2545F4914F6CDD1Dull};
         double x = r.left() + 0.45 * L + double(g.proximo() % 3) * 0.3 * L;
         bool fim = false;
         while (!fim) {
@@ -289,7 +326,16 @@ void Runas::desenhar(QPainter& p, const QRectF& r, const QColor& fundo, const QC
                     fim = true;
                     break;
                 }
-                desenharForma(p, tabela[g.proximo() % 26], x, y, ux, uy, w, tinta);
+                const quint64 indice = g.proximo() % 26;
+                if (x + 0.62 * L + margem >= vista.left() && x - margem <= vista.right()) {
+                    auto& c = contornos[indice];
+                    if (!c)
+                        c = contorno(tabela[indice], ux, uy, w, escalaDisp);
+                    p.setTransform(QTransform::fromTranslate(x, y) * base);
+                    for (const QPainterPath* q : {&c->tracos, &c->circulos, &c->pontos})
+                        if (!q->isEmpty())
+                            p.drawPath(*q);
+                }
                 x += 0.92 * L;
             }
             if (!fim)

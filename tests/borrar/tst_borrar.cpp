@@ -114,6 +114,7 @@ private slots:
     void gerador();
 
     void runasMesmaSemente();
+    void runasParciais();
     void runasPorLinha();
     void alturaDasLinhas_data();
     void alturaDasLinhas();
@@ -487,6 +488,28 @@ void TstBorrar::runasMesmaSemente()
     QCOMPARE(q.pen(), caneta);
     QVERIFY(!q.hasClipping());
     QVERIFY(!q.testRenderHint(QPainter::Antialiasing));
+}
+
+// A redraw of part of the area (the painter clipped to it beforehand) paints exactly the same pixels there.
+void TstBorrar::runasParciais()
+{
+    const QRectF r(3.5, 2, 400, 130);
+    const QImage inteiro = [&] {
+        QImage img = tela(820, 280);
+        QPainter p(&img);
+        p.scale(2, 2);
+        Runas::desenhar(p, r, QColor(240, 240, 230), QColor(20, 20, 80), 77);
+        return img;
+    }();
+    for (const QRect& parte : {QRect(300, 100, 90, 70), QRect(0, 0, 40, 40), QRect(700, 230, 120, 50)}) {
+        QImage img = tela(820, 280);
+        QPainter p(&img);
+        p.setClipRect(parte);
+        p.scale(2, 2);
+        Runas::desenhar(p, r, QColor(240, 240, 230), QColor(20, 20, 80), 77);
+        p.end();
+        QCOMPARE(img.copy(parte), inteiro.copy(parte));
+    }
 }
 
 // Row i draws from its own generator: the first row of a two-row area matches a one-row area with the
