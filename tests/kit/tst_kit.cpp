@@ -520,6 +520,51 @@ private slots:
         QVERIFY(img.save(QStringLiteral(KIT_SAIDA "/alerta.png")));
     }
 
+    // With a window manager, the alert and the waiting window sit above normal windows.
+    void camadaFlutuante()
+    {
+        xcb_connection_t* c = conexao();
+        if (!c)
+            QSKIP("needs X11");
+        const xcb_atom_t estado = atomo(c, "_NET_WM_STATE"), acima = atomo(c, "_NET_WM_STATE_ABOVE");
+        auto* wm = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, raiz(c), atomo(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool comWm = wm && xcb_get_property_value_length(wm) > 0;
+        free(wm);
+        if (!comWm)
+            QSKIP("needs a window manager");
+        auto noTopo = [&](QWidget* w) {
+            auto* r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, xcb_window_t(w->winId()), estado, XCB_ATOM_ATOM, 0, 32), nullptr);
+            bool ha = false;
+            if (r) {
+                auto* v = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+                for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+                    ha = ha || v[i] == acima;
+                free(r);
+            }
+            return ha;
+        };
+
+        Espera e(QStringLiteral("Criando conta de visitante…"));
+        e.mostrar();
+        QTRY_VERIFY_WITH_TIMEOUT(noTopo(e.janela()), 5000);
+        e.fechar();
+
+        bool acimaVisto = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d)
+                return;
+            acimaVisto = QTest::qWaitFor([&] { return noTopo(d); }, 5000);
+            botaoDe(d, QStringLiteral("OK"))->click();
+        });
+        QCOMPARE(UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(),
+                            {QStringLiteral("OK")}),
+                 0);
+        QVERIFY(acimaVisto);
+    }
+
     // --- UI.abrir -------------------------------------------------------------------------
 
     void abrir_data()
