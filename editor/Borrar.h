@@ -93,6 +93,7 @@ struct Cores {
 Cores cores(const BlocosBorrar& base, const QRectF& r);
 
 // Fills `r` with `fundo` and writes rows of seeded glyphs in `tinta`; the painter state is kept.
+// Same rectangle, colours and seed: same picture. Glyphs outside the painter's clip are not drawn.
 void desenhar(QPainter& p, const QRectF& r, const QColor& fundo, const QColor& tinta, quint64 semente);
 
 } // namespace Runas
