@@ -79,7 +79,7 @@ BotaoAcao* botaoDe(QWidget* w, const QString& titulo)
 
 // Every scheme the kit might hand to the desktop is caught by the test.
 const char* const esquemas[] = {"http", "https", "file", "mailto", "javascript", "ftp", "data", "smb",
-                                "x-apple.systempreferences"};
+                                "x-ajustes"};
 
 int graficos(const QString& s)
 {
@@ -581,8 +581,8 @@ private slots:
                                                     << QUrl::fromLocalFile("/tmp/a b#c?d%20e.png");
         QTest::newRow("url de arquivo local") << "file:///tmp/a.png" << QUrl("file:///tmp/a.png");
         QTest::newRow("arquivo em outra maquina") << "file://servidor/a.png" << QUrl();
-        QTest::newRow("ajustes do outro sistema")
-            << "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture" << QUrl();
+        QTest::newRow("esquema de ajustes")
+            << "x-ajustes:privacidade?captura" << QUrl();
         QTest::newRow("javascript") << "javascript:alert(1)" << QUrl();
         QTest::newRow("mailto") << "mailto:a@b.com" << QUrl();
         QTest::newRow("ftp") << "ftp://exemplo.com/a" << QUrl();
