@@ -29,7 +29,8 @@ namespace Borrar {
 int lado(qreal escala);
 
 // Block averages of `bitmap`, the area `r` (view points) rendered at pixel scale with photo and marks
-// but no texts, first row at the area's top edge. Nothing when the bitmap is empty.
+// but no texts, first row at the area's top edge. Nothing when the bitmap is empty or the scale is
+// not a positive number.
 std::optional<BlocosBorrar> blocos(const QImage& bitmap, qreal escala, const QRectF& r);
 
 // The two blur mark payloads, matching the editor's `mosaico` and `runas` marks.
