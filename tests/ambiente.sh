@@ -38,7 +38,10 @@ if [ -n "$tela" ]; then
   pids+=($!)
   export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb :$tela não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1; }
+  # A display left over from another run would answer too: ours must be the one alive.
+  if ! xdpyinfo >/dev/null 2>&1 || ! kill -0 "${pids[0]}" 2>/dev/null; then
+    echo "Xvfb :$tela não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1
+  fi
   if [ "$duas" = 1 ]; then
     largura=${tamanho%x*}; altura=${tamanho#*x}; metade=$((largura / 2))
     xrandr --setmonitor E "${metade}/338x${altura}/381+0+0" screen >/dev/null
@@ -51,7 +54,8 @@ if [ -n "$tela" ]; then
         -e '/<keybind key="W-[^"]*">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml > "$raiz/openbox/rc.xml"
     openbox --config-file "$raiz/openbox/rc.xml" >"$raiz/openbox.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+    for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "openbox não subiu" >&2; cat "$raiz/openbox.log" >&2; exit 1; }
   fi
 fi
 [ -n "$escala" ] && export QT_SCALE_FACTOR="$escala"
