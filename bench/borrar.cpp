@@ -40,4 +40,4 @@ private slots:
 };
 
 QTEST_MAIN(BenchBorrar)
-#include "bench_borrar.moc"
+#include "borrar.moc"
