@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+Q_DECLARE_METATYPE(Tecla)
 Q_DECLARE_METATYPE(std::optional<Tecla>)
 Q_DECLARE_METATYPE(std::optional<bool>)
 
@@ -39,18 +40,14 @@ void xdotool(const QStringList& args)
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
 }
 
-void xmodmap(const QString& expr)
-{
-    QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"), expr}), 0);
-}
-
 // Another program on the same display.
 class OutroCliente {
 public:
     OutroCliente()
     {
         c = xcb_connect(nullptr, nullptr);
-        raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (!xcb_connection_has_error(c))
+            raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     }
     ~OutroCliente() { xcb_disconnect(c); }
 
@@ -160,6 +157,8 @@ class TstAtalhos : public QObject {
 private slots:
     void initTestCase()
     {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
         janela.resize(200, 120);
         // A window mapped while openbox is still starting can be left unmanaged: map it again.
         for (int i = 0; i < 10 && !janela.isVisible(); ++i) {
@@ -173,6 +172,22 @@ private slots:
     }
 
     void init() { vezes = 0; }
+
+    // Wayland or no display at all: nothing can be grabbed, and the texts point at the icon.
+    void semX()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QSKIP("precisa de uma plataforma sem X11");
+        Atalhos a(contar, superShiftX, print);
+        QCOMPARE(a.estado(0), false);
+        QCOMPARE(a.estado(1), false);
+        QCOMPARE(a.instrucao(), QStringLiteral("Clique no ícone do Retratito, na área de notificação,"));
+        a.tique();
+        a.apertou();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(vezes, 1);
+        QCOMPARE(a.estado(0), false);
+    }
 
     void aperto_data()
     {
@@ -354,28 +369,46 @@ private slots:
         QCOMPARE(vezes, 1);
     }
 
-    // Keycodes move under a new mapping; the grabs follow the key symbol.
+    // Keycodes move under a new mapping; the grabs follow the key symbol. xmodmap changes the
+    // core map, setxkbmap loads a whole new XKB keymap (the layout switch a user makes).
+    void mapeamento_data()
+    {
+        QTest::addColumn<Tecla>("tecla");
+        QTest::addColumn<xcb_keysym_t>("simbolo");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QStringList>("muda");
+        QTest::addColumn<QStringList>("desfaz");
+        // x and z trade places.
+        QTest::newRow("xmodmap") << superShiftX << xcb_keysym_t(XK_x) << "super+shift+x"
+                                 << QStringList{"xmodmap", "-e", "keycode 53 = z Z", "-e", "keycode 52 = x X"}
+                                 << QStringList{"xmodmap", "-e", "keycode 53 = x X", "-e", "keycode 52 = z Z"};
+        // French layout: z sits where w was.
+        QTest::newRow("setxkbmap") << Tecla{6, 4608} << xcb_keysym_t(XK_z) << "super+shift+z"
+                                   << QStringList{"setxkbmap", "fr"} << QStringList{"setxkbmap", "us"};
+    }
     void mapeamento()
     {
-        const xcb_keycode_t x = kcX(), z = kcZ();
-        const auto restaura = qScopeGuard([&] {
-            QProcess::execute(QStringLiteral("xmodmap"),
-                              {"-e", QStringLiteral("keycode %1 = x X").arg(x), "-e",
-                               QStringLiteral("keycode %1 = z Z").arg(z)});
-        });
-        Atalhos a(contar, superShiftX, std::nullopt);
+        QFETCH(Tecla, tecla);
+        QFETCH(xcb_keysym_t, simbolo);
+        QFETCH(QString, nome);
+        QFETCH(QStringList, muda);
+        QFETCH(QStringList, desfaz);
+        const xcb_keycode_t antes = outro.keycodes(simbolo).value(0);
+        const auto restaura = qScopeGuard([&] { QProcess::execute(desfaz.first(), desfaz.mid(1)); });
+        Atalhos a(contar, tecla, std::nullopt);
         int avisos = 0;
         a.mudou = [&] { ++avisos; };
-        QVERIFY(!outro.livre(x));
+        QVERIFY(!outro.livre(antes));
 
-        xmodmap(QStringLiteral("keycode %1 = z Z").arg(x));
-        xmodmap(QStringLiteral("keycode %1 = x X").arg(z));
-        QTRY_VERIFY(outro.livre(x));
-        QTRY_VERIFY(!outro.livre(z));
+        QCOMPARE(QProcess::execute(muda.first(), muda.mid(1)), 0);
+        const xcb_keycode_t depois = outro.keycodes(simbolo).value(0);
+        QVERIFY(depois != antes);
+        QTRY_VERIFY(outro.livre(antes));
+        QTRY_VERIFY(!outro.livre(depois));
         QVERIFY(avisos >= 1);
         QCOMPARE(a.estado(0), true);
 
-        xdotool({"key", "super+shift+x"});
+        xdotool({"key", nome});
         QTRY_COMPARE(vezes, 1);
     }
 
