@@ -1,5 +1,6 @@
 // Screen photo and encoding costs on the running X display, beside a raw grab and Qt's own PNG writer.
 #include "app/Tela.h"
+#include "bench/comum.h"
 #include "scenarios/Testes.h"
 
 #include <QApplication>
@@ -16,12 +17,6 @@
 #include <cstdlib>
 
 namespace {
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
 template <typename F>
 double medir(int vezes, F f)
 {
@@ -35,19 +30,6 @@ double medir(int vezes, F f)
     return mediana(t);
 }
 
-// The same requests a capture makes, on a fresh connection, with nothing around them.
-void grabCru(const QList<QRect>& areas)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_screen_t* raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    QList<xcb_get_image_cookie_t> pedidos;
-    for (const QRect& a : areas)
-        pedidos.append(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz->root, qint16(a.x()), qint16(a.y()),
-                                     quint16(a.width()), quint16(a.height()), ~0u));
-    for (auto p : pedidos)
-        std::free(xcb_get_image_reply(c, p, nullptr));
-    xcb_disconnect(c);
-}
 } // namespace
 
 int main(int argc, char** argv)

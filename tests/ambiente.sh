@@ -56,6 +56,8 @@ if [ -n "$tela" ]; then
     pids+=($!)
     for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "openbox não subiu" >&2; cat "$raiz/openbox.log" >&2; exit 1; }
+    # openbox announces itself a moment before it manages new windows.
+    sleep 0.3
   fi
 fi
 [ -n "$escala" ] && export QT_SCALE_FACTOR="$escala"
