@@ -1,3 +1,641 @@
 #include "app/App.h"
 
-App::App() : ajustes(Ajustes::ler()) {}
+#include "app/Atalhos.h"
+#include "app/Aviso.h"
+#include "app/Entrada.h"
+#include "app/Guarda.h"
+#include "app/Tema.h"
+#include "app/Tela.h"
+#include "app/UI.h"
+#include "cloud/Nuvem.h"
+#include "cloud/Sessao.h"
+#include "updater/Atualizador.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+namespace {
+const QString siteRaiz = QStringLiteral("https://retratito.app");
+
+QIcon iconeBarra()
+{
+    // Drawn, not loaded: a rounded frame with a lens, crisp at 1x and 2x.
+    QIcon icone;
+    for (int escala : {1, 2}) {
+        QPixmap px(18 * escala, 18 * escala);
+        px.setDevicePixelRatio(escala);
+        px.fill(Qt::transparent);
+        QPainter p(&px);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath corpo;
+        corpo.addRoundedRect(QRectF(1.5, 4.5, 15, 11), 3, 3);
+        p.fillPath(corpo, Tema::magenta);
+        p.setBrush(Tema::noite);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(9, 10), 3.6, 3.6);
+        p.setBrush(Tema::magenta);
+        p.drawRoundedRect(QRectF(5, 2, 5, 3), 1, 1);
+        p.end();
+        icone.addPixmap(px);
+    }
+    return icone;
+}
+
+QString argumentoExec(const QString& caminho)
+{
+    // Desktop-entry quoting: inside quotes, escape " ` $ \ ; then escape backslashes of the
+    // string value itself, and double the field-code sign.
+    QString s;
+    for (QChar c : caminho) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            s += u'\\';
+        s += c;
+    }
+    s.replace(u'\\', QStringLiteral("\\\\"));
+    s.replace(u'%', QStringLiteral("%%"));
+    return u'"' + s + u'"';
+}
+} // namespace
+
+App::App() : ajustes(Ajustes::ler())
+{
+    relogioCaptura.setSingleShot(true);
+    connect(&relogioCaptura, &QTimer::timeout, this, [this] { fotografar(); });
+}
+
+App::~App() = default;
+
+QCoro::Task<> App::iniciar()
+{
+    QPointer<App> eu(this);
+    menu = new QMenu;
+    item = new QSystemTrayIcon(iconeBarra(), this);
+    item->setContextMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &App::montarMenu);
+    connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
+            cliqueIcone();
+    });
+    montarMenu();
+    item->show();
+
+    atalhos = std::make_unique<Atalhos>([eu] { if (eu) eu->capturar(0); }, ajustes.atalho1, ajustes.atalho2);
+    atalhos->mudou = [eu] { if (eu) eu->atualizarDica(); };
+    atualizarDica();
+
+    const Guarda::Mapa config = Guarda::config();
+    if (config.contains(QStringLiteral("atualizou"))) {
+        const QString v = config.value(QStringLiteral("atualizou"));
+        Guarda::configTirar(QStringLiteral("atualizou"));
+        if (v == Atualizador::versao())
+            Aviso::mostrar(QStringLiteral("Retratito atualizado"),
+                           QStringLiteral("Agora você está na versão ") + v + u'.');
+    }
+    if (config.contains(QStringLiteral("iniciar"))) {
+        iniciarLigado = config.value(QStringLiteral("iniciar")) == QLatin1String("1");
+        if (iniciarLigado)
+            iniciarComMac(true);
+    } else {
+        iniciarComMac(true);
+    }
+
+    relogioUpdate.setSingleShot(true);
+    relogioUpdate.setInterval(30000);
+    connect(&relogioUpdate, &QTimer::timeout, this, [eu] {
+        if (!eu)
+            return;
+        if (eu->relogioUpdate.isSingleShot()) {
+            eu->relogioUpdate.setSingleShot(false);
+            eu->relogioUpdate.start(21600 * 1000);
+        }
+        if (eu->ajustes.atualizar)
+            eu->procurarAtualizacao(false);
+    });
+    relogioUpdate.start();
+
+    const bool quieto = argumentos.contains(QStringLiteral("--bandeja")) || abertoNoLogin();
+    const auto guardada = co_await Guarda::lerRefresh();
+    if (!eu)
+        co_return;
+    if (guardada) {
+        carregarSessao(guardada->first, guardada->second);
+        if (!quieto)
+            Aviso::mostrar(QStringLiteral("Retratito aberto"), atalhos->instrucao() + QStringLiteral(" para tirar print."));
+        if (!acessoTela())
+            pedirPermissao();
+    } else {
+        co_await boasVindas(false);
+        if (eu && !acessoTela())
+            eu->pedirPermissao();
+    }
+}
+
+void App::atualizarDica()
+{
+    if (item && atalhos)
+        item->setToolTip(QStringLiteral("Retratito · ") + atalhos->descricao());
+}
+
+void App::reaberto()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !(w->windowFlags() & Qt::ToolTip) && w->windowType() != Qt::Popup)
+            return;
+    capturar(0);
+}
+
+void App::fechar()
+{
+    if (atalhos)
+        atalhos->parar();
+    QCoreApplication::quit();
+}
+
+void App::cliqueIcone()
+{
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    if (m & (Qt::ControlModifier | Qt::AltModifier)) {
+        montarMenu();
+        menu->popup(QCursor::pos());
+        return;
+    }
+    capturar(0.15);
+}
+
+void App::montarMenu()
+{
+    if (!menu)
+        return;
+    menu->clear();
+    QPointer<App> eu(this);
+    auto add = [&](const QString& titulo, bool marcado, std::function<void(App&)> f) {
+        auto* i = new ItemMenu(titulo, marcado, {}, [eu, f] { if (eu) f(*eu); }, menu);
+        menu->addAction(i);
+        return i;
+    };
+    QFont negrito = menu->font();
+    negrito.setBold(true);
+    add(QStringLiteral("Tirar print"), false, [](App& a) { a.capturar(0.3); })->setFont(negrito);
+    add(QStringLiteral("Minhas prints (site)"), false,
+        [](App&) { UI::abrir(siteRaiz + QStringLiteral("/retratito/galeria")); });
+    add(QStringLiteral("Pasta das prints no computador"), false, [](App& a) {
+        UI::abrir(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
+    });
+    menu->addSeparator();
+    QAction* conta = menu->addAction(descConta());
+    conta->setEnabled(false);
+    if (!sessao || sessao->visitante)
+        add(QStringLiteral("Entrar com Google"), false, [](App& a) { a.entrarGoogle(); });
+    if (sessao && sessao->visitante)
+        add(QStringLiteral("Sair do modo visitante"), false, [](App& a) { a.sairDaConta(); });
+    if (sessao && !sessao->visitante)
+        add(QStringLiteral("Sair da conta (deslogar)"), false, [](App& a) { a.sairDaConta(); });
+    menu->addSeparator();
+    add(QStringLiteral("Mostrar avisos"), ajustes.avisos, [](App& a) {
+        a.ajustes.avisos = !a.ajustes.avisos;
+        a.ajustes.salvar();
+    });
+    add(QStringLiteral("Abrir a print no navegador depois de enviar"), ajustes.abrirLink, [](App& a) {
+        a.ajustes.abrirLink = !a.ajustes.abrirLink;
+        a.ajustes.salvar();
+    });
+    if (instalado())
+        add(QStringLiteral("Abrir junto com o sistema"), iniciarLigado,
+            [](App& a) { a.iniciarComMac(!a.iniciarLigado); });
+    menu->addSeparator();
+    add(QStringLiteral("Procurar atualização (versão ") + Atualizador::versao() + u')', false,
+        [](App& a) { a.procurarAtualizacao(true); });
+    add(QStringLiteral("Configurações…"), false, [](App& a) { a.abrirConfig(); });
+    add(QStringLiteral("Fechar o Retratito"), false, [](App& a) { a.fechar(); });
+}
+
+QString App::arquivoAutostart()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/autostart/app.retratito.Retratito.desktop");
+}
+
+bool App::instalado()
+{
+    // A copy run from its build folder is a developer's, not an installation.
+    const QString exe = QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel)
+                            .canonicalFilePath();
+    const QString build = QFileInfo(QStringLiteral(RETRATITO_PASTA_BUILD)).canonicalFilePath();
+    return !exe.isEmpty() && (build.isEmpty() || !(exe + u'/').startsWith(build + u'/'));
+}
+
+void App::iniciarComMac(bool ligar)
+{
+    if (!instalado())
+        return;
+    const QString arquivo = arquivoAutostart();
+    if (ligar) {
+        const QString exe = QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel)
+                                .canonicalFilePath();
+        const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec="
+                                 + argumentoExec(exe).toUtf8()
+                                 + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
+        QFile atual(arquivo);
+        const bool igual = atual.open(QIODevice::ReadOnly) && atual.readAll() == texto;
+        if (!igual && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
+            return;
+    } else if (QFile::exists(arquivo) && !QFile::remove(arquivo)) {
+        return;
+    }
+    Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("1") : QStringLiteral("0")}});
+    iniciarLigado = ligar;
+}
+
+bool App::acessoTela()
+{
+    // X11 grabs need no permission; a Wayland session hides other programs' windows from them.
+    return qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland");
+}
+
+void App::pedirPermissao()
+{
+    if (acessoTela())
+        return;
+    UI::alerta(QStringLiteral("O Retratito não consegue ver a tela nesta sessão"),
+               QStringLiteral("Por enquanto o Retratito tira prints em sessões X11 (Xorg). Saia da sessão e "
+                              "entre de novo escolhendo uma sessão Xorg na tela de login."),
+               {QStringLiteral("OK")});
+}
+
+void App::abrirConfig()
+{
+    // The settings window comes in a later version.
+}
+
+void App::capturar(double atraso)
+{
+    if (capturando)
+        return;
+    capturando = true;
+    if (atraso > 0) {
+        relogioCaptura.start(int(atraso * 1000));
+        return;
+    }
+    fotografar();
+}
+
+void App::dispararAtraso()
+{
+    if (!relogioCaptura.isActive())
+        return;
+    relogioCaptura.stop();
+    fotografar();
+}
+
+QCoro::Task<> App::fotografar()
+{
+    QPointer<App> eu(this);
+    if (!acessoTela()) {
+        capturando = false;
+        pedirPermissao();
+        co_return;
+    }
+    QList<FotoTela> fotos;
+    QString erro;
+    try {
+        fotos = co_await Tela::capturar();
+        if (fotos.isEmpty())
+            erro = ErroQZ(QStringLiteral("tela"), QStringLiteral("Nenhuma tela encontrada.")).mensagem;
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    if (!eu)
+        co_return;
+    if (!erro.isEmpty()) {
+        capturando = false;
+        if (acessoTela())
+            UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
+        else
+            pedirPermissao();
+        co_return;
+    }
+    appAnterior = rastreio.ultima();
+    auto* c = new CapturaControlador(fotos, ajustes,
+                                     [eu](Acao a, std::optional<QImage> img, std::optional<QString> leg) {
+                                         if (eu)
+                                             eu->terminouCaptura(a, std::move(img), std::move(leg));
+                                     });
+    if (controlador)
+        controlador->deleteLater();
+    controlador = c;
+    c->mostrar();
+}
+
+void App::reativarAnterior()
+{
+    if (appAnterior && !janelaConfig)
+        JanelaAnterior::ativar(appAnterior); // does nothing when the window is gone
+}
+
+void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda)
+{
+    // The controller is still on the stack that called us: release it later.
+    if (controlador)
+        controlador->deleteLater();
+    controlador = nullptr;
+    capturando = false;
+    ajustes.salvar();
+    if (!imagem) {
+        reativarAnterior();
+        return;
+    }
+    switch (acao) {
+    case Acao::enviar: {
+        ++enviando;
+        QPointer<App> eu(this);
+        [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
+            co_await eu->prepararEnvio(img, leg);
+            if (eu)
+                --eu->enviando;
+        }(eu, *imagem, legenda);
+        break;
+    }
+    case Acao::copiar:
+        copiarImagem(*imagem);
+        reativarAnterior();
+        if (ajustes.avisos)
+            Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+        break;
+    case Acao::salvar:
+        salvarComo(*imagem);
+        reativarAnterior();
+        break;
+    case Acao::cancelar:
+    case Acao::fixar:
+        reativarAnterior();
+        break;
+    }
+}
+
+void App::copiarImagem(const QImage& imagem)
+{
+    auto* dados = new QMimeData;
+    if (auto png = Imagem::dados(imagem, Imagem::Tipo::png))
+        dados->setData(QStringLiteral("image/png"), *png);
+    QByteArray tiff;
+    QBuffer b(&tiff);
+    b.open(QIODevice::WriteOnly);
+    if (QImageWriter(&b, "tiff").write(imagem))
+        dados->setData(QStringLiteral("image/tiff"), tiff);
+    QGuiApplication::clipboard()->setMimeData(dados, QClipboard::Clipboard);
+}
+
+QString App::dataHora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
+{
+    QSaveFile f(caminho);
+    if (f.open(QIODevice::WriteOnly)) {
+        if (f.write(dados) != dados.size()) {
+            f.cancelWriting();
+            return false;
+        }
+        return f.commit();
+    }
+    if (QFileInfo::exists(caminho))
+        return false;
+    QFile direto(caminho);
+    if (!direto.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (direto.write(dados) != dados.size() || !direto.flush()) {
+        direto.close();
+        direto.remove();
+        return false;
+    }
+    return true;
+}
+
+void App::salvarComo(const QImage& imagem)
+{
+    const QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
+    std::optional<QString> caminho;
+    if (escolherArquivo) {
+        caminho = escolherArquivo(proposto, ajustes.pasta);
+    } else {
+        QFileDialog d(nullptr, QString(), ajustes.pasta);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")});
+        d.selectFile(proposto);
+        d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        d.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
+            caminho = d.selectedFiles().first();
+    }
+    if (!caminho || caminho->isEmpty())
+        return;
+    const QString ext = QFileInfo(*caminho).suffix().toLower();
+    const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
+    const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92) : Imagem::dados(imagem, Imagem::Tipo::png);
+    if (dados && gravarSeguro(*caminho, *dados)) {
+        if (ajustes.avisos)
+            Aviso::mostrar(QStringLiteral("Print salva"), *caminho, QFileInfo(*caminho).absolutePath());
+        return;
+    }
+    UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
+}
+
+std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
+{
+    QString pasta = ajustes.pasta;
+    if (!QDir().mkpath(pasta))
+        pasta = Guarda::pastaPrints();
+    const QString ext = tipo == QLatin1String("image/png") ? QStringLiteral("png") : QStringLiteral("jpg");
+    const QString base = QDir(pasta).filePath(QStringLiteral("Retratito_") + dataHora());
+    // Created exclusively: an existing print is never overwritten, the next "_N" is taken.
+    for (int n = 1; n < 100000; ++n) {
+        const QString candidato = n == 1 ? base + u'.' + ext : base + u'_' + QString::number(n) + u'.' + ext;
+        QFile f(candidato);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(candidato))
+                continue;
+            return std::nullopt;
+        }
+        if (f.write(dados) != dados.size() || !f.flush()) {
+            f.close();
+            f.remove();
+            return std::nullopt;
+        }
+        return candidato;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
+{
+    QPointer<App> eu(this);
+    const auto envio = Imagem::paraEnvio(imagem);
+    if (!envio) {
+        UI::alerta(QStringLiteral("Não deu para montar a imagem da print."), QString(), {QStringLiteral("OK")});
+        co_return;
+    }
+    if (!sessao) {
+        const bool conta = co_await boasVindas(true);
+        if (!eu)
+            co_return;
+        if (!conta) {
+            if (const auto caminho = salvarLocal(envio->dados, envio->tipo))
+                Aviso::mostrar(QStringLiteral("Print salva no computador"), *caminho);
+            else
+                Aviso::mostrar(QStringLiteral("Não deu para guardar a print"),
+                               QStringLiteral("Confira a pasta das prints nas configurações."));
+            co_return;
+        }
+    } else {
+        reativarAnterior();
+    }
+    const std::shared_ptr<Sessao> conta = sessao;
+    if (!conta)
+        co_return;
+    std::optional<QString> caminho;
+    if (ajustes.salvarCopia || conta->visitante)
+        caminho = salvarLocal(envio->dados, envio->tipo);
+    co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho);
+}
+
+QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
+                          std::optional<QString> legenda, std::optional<QString> caminho)
+{
+    QPointer<App> eu(this);
+    if (item)
+        item->setToolTip(QStringLiteral("Retratito · enviando…"));
+    std::optional<Resultado> r;
+    std::optional<ErroQZ> erroQZ;
+    bool outroErro = false;
+    try {
+        r = co_await enviarNuvem(*conta, dados, tipo, w, h, legenda);
+    } catch (const ErroQZ& e) {
+        erroQZ = e;
+    } catch (...) {
+        outroErro = true;
+    }
+    if (!eu)
+        co_return;
+    // A sign-out or another sign-in meanwhile: the newer account and its stored item stay.
+    const bool mesmaConta = sessao == conta;
+    if (r) {
+        if (mesmaConta)
+            co_await Guarda::salvar(*conta);
+        if (!eu)
+            co_return;
+        QGuiApplication::clipboard()->setText(r->link);
+        QString notas = conta->visitante ? QStringLiteral("\nVisitante: este link é apagado depois de 30 dias.") : QString();
+        if (r->apagada) {
+            notas += QStringLiteral("\nSua conta estava com 200 prints: a mais antiga foi apagada.");
+        } else if (!conta->visitante) {
+            try {
+                const QString token = co_await conta->token();
+                const Nuvem::Conta c = co_await Nuvem::lerConta(*conta, token);
+                if (c.total > 149)
+                    notas += QStringLiteral("\nVocê está chegando no limite de 200 prints. Entre e apague as antigas, "
+                                            "ou elas serão apagadas automaticamente ao printar novas imagens.");
+            } catch (...) {
+            }
+            if (!eu)
+                co_return;
+        }
+        if (r->apagada || conta->visitante || notas.contains(QStringLiteral("200 prints")) || ajustes.avisos)
+            Aviso::mostrar(QStringLiteral("Link copiado!"), r->link + notas, r->link);
+        if (ajustes.abrirLink)
+            UI::abrir(r->link);
+    } else if (erroQZ && erroQZ->codigo == QLatin1String("sessao")) {
+        if (mesmaConta) {
+            sessao.reset();
+            co_await Guarda::apagarSessao();
+            if (!eu)
+                co_return;
+        }
+        if (!caminho)
+            caminho = salvarLocal(dados, tipo);
+        Aviso::mostrar(QStringLiteral("Entre de novo"),
+                       caminho ? QStringLiteral("Sua sessão venceu. A print ficou salva no computador: ") + *caminho
+                               : QStringLiteral("Sua sessão venceu. Não deu para guardar a print no computador."));
+    } else {
+        if (!caminho)
+            caminho = salvarLocal(dados, tipo);
+        const QString mensagem = erroQZ ? erroQZ->mensagem : QStringLiteral("Confira a internet.");
+        Q_UNUSED(outroErro);
+        Aviso::mostrar(QStringLiteral("Não deu para enviar"),
+                       mensagem + (caminho ? QStringLiteral("\nA print ficou salva no computador.")
+                                           : QStringLiteral("\nNão deu para guardar a print no computador.")));
+    }
+    atualizarDica();
+}
+
+QString App::descConta() const
+{
+    if (!sessao)
+        return QStringLiteral("Sem conta (você escolhe ao enviar a primeira print)");
+    if (sessao->visitante)
+        return QStringLiteral("Visitante: os links somem em 30 dias");
+    return QStringLiteral("Conectado como ") + sessao->email.value_or(sessao->nome.value_or(QStringLiteral("Google")));
+}
+
+QCoro::Task<> App::carregarSessao(QString refresh, bool visitante)
+{
+    // Until the cloud can renew it, the stored account is used as it was stored.
+    sessao = std::make_shared<Sessao>(refresh, visitante);
+    co_return;
+}
+
+QCoro::Task<bool> App::boasVindas(bool)
+{
+    // The first-run chooser comes in a later version: no choice is made.
+    co_return sessao != nullptr;
+}
+
+QCoro::Task<bool> App::entrarGoogle()
+{
+    // Browser sign-in comes with the cloud client.
+    co_return false;
+}
+
+void App::sairDaConta()
+{
+    if (!sessao)
+        return;
+    const int r = sessao->visitante
+                      ? UI::alerta(QStringLiteral("Sair do modo visitante neste computador?"),
+                                   QStringLiteral("Os links já enviados continuam valendo até completar 30 dias."),
+                                   {QStringLiteral("Sair"), QStringLiteral("Cancelar")})
+                      : UI::alerta(QStringLiteral("Sair da conta ") + sessao->email.value_or(QString())
+                                       + QStringLiteral(" neste computador?"),
+                                   QStringLiteral("Suas prints continuam na nuvem."),
+                                   {QStringLiteral("Sair"), QStringLiteral("Cancelar")});
+    if (r != 0)
+        return;
+    sessao.reset();
+    Guarda::apagarSessao();
+    Aviso::mostrar(QStringLiteral("Você saiu"),
+                   QStringLiteral("Na próxima print o Retratito pergunta se quer entrar com Google ou usar como visitante."));
+}
+
+QCoro::Task<> App::procurarAtualizacao(bool)
+{
+    // The self-update comes in a later version: no check runs.
+    co_return;
+}

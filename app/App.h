@@ -1,13 +1,101 @@
 #pragma once
-// The application delegate: one per process in normal mode.
+// The application delegate: tray icon and menu, shortcuts, the capture-and-delivery flow,
+// the account line, the login item. One per process in normal mode; everything on the GUI thread.
 #include "app/Ajustes.h"
+#include "cloud/Nuvem.h"
+#include "editor/Captura.h"
+#include "platform/JanelaAnterior.h"
 
+#include <QCoro/QCoroTask>
+#include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Atalhos;
+class QMenu;
+class QSystemTrayIcon;
+class Sessao;
 
 class App : public QObject {
     Q_OBJECT
 public:
     App();
+    ~App() override;
 
+    // The launch: tray, shortcuts, login item, update timer, stored account, welcome toast.
+    QCoro::Task<> iniciar();
+    // A second launch asked us to open again: capture unless one of our windows is visible.
+    void reaberto();
+    void fechar();
+
+    // Tray and menu.
+    void cliqueIcone();
+    void montarMenu();
+    void iniciarComMac(bool ligar);
+    static bool instalado();
+    static QString arquivoAutostart();
+    bool abertoNoLogin() const { return false; } // autostart starts us with "--bandeja" instead
+    void pedirPermissao();
+    void abrirConfig();
+    static bool acessoTela();
+
+    // Capture and delivery.
+    void capturar(double atraso);
+    void dispararAtraso(); // runs a pending delayed capture now
+    QCoro::Task<> fotografar();
+    void terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda);
+    void salvarComo(const QImage& imagem);
+    void copiarImagem(const QImage& imagem);
+    static QString dataHora();
+    QCoro::Task<> prepararEnvio(QImage imagem, std::optional<QString> legenda);
+    std::optional<QString> salvarLocal(const QByteArray& dados, const QString& tipo);
+    QCoro::Task<> enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
+                         std::optional<QString> legenda, std::optional<QString> caminho);
+    void reativarAnterior();
+    void atualizarDica();
+
+    // Account.
+    QString descConta() const;
+    QCoro::Task<> carregarSessao(QString refresh, bool visitante);
+    QCoro::Task<bool> boasVindas(bool paraEnviar);
+    QCoro::Task<bool> entrarGoogle();
+    void sairDaConta();
+
+    // Updates.
+    QCoro::Task<> procurarAtualizacao(bool manual);
+
+    // Writes `dados` over `caminho` through a temporary file beside it, so a failed write never
+    // truncates the file it replaces; in place only when no temporary file can be made and the
+    // target does not exist yet.
+    static bool gravarSeguro(const QString& caminho, const QByteArray& dados);
+
+    QSystemTrayIcon* item = nullptr;
+    QMenu* menu = nullptr;
+    std::unique_ptr<Atalhos> atalhos;
+    std::shared_ptr<Sessao> sessao;
+    bool capturando = false;
+    bool entrando = false;
     Ajustes ajustes;
+    bool iniciarLigado = false;
+    QPointer<QWidget> janelaConfig;
+    QPointer<CapturaControlador> controlador;
+    JanelaAnterior::Id appAnterior = 0;
+    QTimer relogioUpdate;
+    bool atualizando = false;
+    int enviando = 0;
+    QList<QObject*> fixadas;
+    std::optional<QString> versaoQueFalhou;
+    JanelaAnterior rastreio;
+
+    // Seams for tests: the save dialog's answer, the cloud upload, the executable's path.
+    std::function<std::optional<QString>(const QString& proposto, const QString& pasta)> escolherArquivo;
+    std::function<QCoro::Task<Resultado>(Sessao&, QByteArray, QString, int, int, std::optional<QString>)>
+        enviarNuvem = Nuvem::enviar;
+    static inline QString executavel; // empty: the running one
+    QTimer relogioCaptura; // the trigger's delay
+
 };

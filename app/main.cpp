@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/Entrada.h"
+#include "app/Instancia.h"
 #include "scenarios/Testes.h"
 
 #include <QApplication>
@@ -30,6 +31,13 @@ int main(int argc, char** argv)
         }
     }
 
-    App delegado;
+    // Normal mode: one instance per session; a second launch re-opens the first.
+    Instancia instancia;
+    App* delegado = nullptr;
+    if (!instancia.registrar([&delegado] { if (delegado) delegado->reaberto(); }))
+        return 0;
+    App app_;
+    delegado = &app_;
+    app_.iniciar();
     return a.exec();
 }

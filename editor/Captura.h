@@ -1,0 +1,342 @@
+#pragma once
+// The capture editor. One capture is one CapturaControlador: it covers every screen with a full-screen
+// window (JanelaCaptura) that shows the frozen photo under an editor view (VistaCaptura). The user selects
+// an area on one screen, annotates it and finishes with an Acao; the session then ends exactly once, by
+// handing the rendered area to `aoTerminar` or the live view to `aoFixar` (a pinned print).
+//
+// View points are Qt logical pixels with a top-left origin. A view's `bounds()` is its rectangle, or its
+// selection once pinned; `deWidget`/`paraWidget` convert between the two.
+#include "app/Ajustes.h"
+#include "app/Tela.h"
+#include "editor/Borrar.h"
+#include "editor/Ferramenta.h"
+#include "editor/Marca.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QImage>
+#include <QLineEdit>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CapturaControlador;
+class Fixada;
+class IconeBotao;
+class QCheckBox;
+
+// How a capture or a pinned print ends.
+enum class Acao {
+    cancelar, // close; nothing is delivered
+    enviar,   // upload the image and copy its link
+    copiar,   // copy the image to the clipboard
+    salvar,   // save the image as a file
+    fixar,    // pin the selection as a floating window that stays editable
+};
+
+// What the current mouse press is doing.
+enum class Arraste {
+    nada,             // no press in progress
+    selecionando,     // a new selection is dragged out from `inicio`
+    movendo,          // the whole selection moves; `ancora` = press point − selection origin
+    redimensionando,  // the handle `alcaAtiva` is dragged; `selOriginal` = the selection at the press
+    desenhando,       // the current tool draws
+    movendoTexto,     // `textoSel` moves
+    movendoRecorte,   // `recorteSel` moves
+    esticandoRecorte, // `recorteSel` is stretched by the handle `recorteAlca`
+    girandoRecorte,   // `recorteSel` is rotated by its knob
+};
+
+// A handle of the selection rectangle (compass points on the screen: `l` east, `o` west).
+enum class Alca { nenhuma, no, n, ne, l, se, s, so, o };
+
+// The editor's drawn cursors.
+namespace Cruz {
+const QCursor& cursor(); // crosshair: choosing an area
+const QCursor& girar();  // rotate arrow: a piece's knob
+} // namespace Cruz
+
+// Draws a photo into `alvo` (view points): without interpolation unless `suave`; at 1:1 it copies pixels.
+void desenharFoto(QPainter& p, const QImage& foto, const QRectF& alvo, bool suave);
+// The bold system font of `pontos` view points (a pixel size: it scales with the painter, never with dpi).
+QFont fonteNegrito(int pontos);
+
+// The editor of one screen: selection, tools, marks, labels, pieces, undo. Everything runs on the GUI thread.
+class VistaCaptura : public QWidget {
+    Q_OBJECT
+public:
+    // A view of `quadro` (its geometry in the parent) over `foto`, sharing the application's settings,
+    // which must outlive it. No selection, the tool `mover`; the toolbar exists and is hidden.
+    VistaCaptura(const QRect& quadro, const FotoTela& foto, Ajustes& ajustes, QWidget* pai = nullptr);
+
+    // ---- session ----
+    // Drops the selection state (text box, drag, live mark, piece, toolbar, tool back to `mover`);
+    // marks, labels and undo entries stay.
+    void recomecar();
+    // The selection rendered with photo, marks and labels at the screen's pixel scale; nothing unless
+    // editing a selection with an area.
+    std::optional<QImage> resultado() const;
+    // The caption to deliver: nothing unless the caption checkbox is on, else its trimmed text.
+    std::optional<QString> legenda() const;
+    // The one entry through which toolbar, menus, caption field and keys finish the capture.
+    void terminar(Acao acao);
+    // The whole screen becomes the selection.
+    void telaInteira();
+    // Makes `f` the current tool; with `abrirOpcoes`, choosing the current tool again opens its options.
+    void escolher(Ferramenta f, bool abrirOpcoes);
+
+    // ---- rendering ----
+    // A new opaque image of the region `r` (view points) at round(w × s) × round(h × s) pixels
+    // (s = the photo's scale), in the photo's colour space: photo and marks (not the live one), and the
+    // labels when `comTextos`. Nothing when the region has no pixels or the image cannot be made.
+    std::optional<QImage> contexto(const QRectF& r, bool comTextos) const;
+    // Draws one mark; the painter's state is left as it was.
+    void desenhar(const MarcaItem& item, QPainter& p) const;
+    // A label's text box: at `pos`, the measured size of its text rounded up.
+    QRectF caixaDoTexto(const TextoObj& t) const;
+    // The box grown by the text margin max(tam / 3, 4) + 2: a label's hit area.
+    QRectF margemDoTexto(const TextoObj& t) const;
+    // Draws one label.
+    void pintarTexto(const TextoObj& t, QPainter& p) const;
+    // The selection's handles with their 9 × 9 squares, corners first.
+    QList<QPair<Alca, QRectF>> alcas() const;
+    // The size label over the selection: its text and the rectangle it fills.
+    QPair<QString, QRectF> rotuloDeTamanho(const QRectF& s) const;
+
+    // ---- geometry ----
+    // The view's rectangle; the selection in a pinned view.
+    QRectF bounds() const;
+    // Widget coordinates ↔ view points (the identity unless pinned).
+    QTransform mapa() const;
+    QPointF deWidget(const QPointF& p) const;
+    QPointF paraWidget(const QPointF& p) const;
+    QRectF paraWidget(const QRectF& r) const;
+    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds.
+    QPointF ponto(const QPointF& posicao) const;
+    // The selection handle under p while editing; `nenhuma` otherwise.
+    Alca alcaEm(const QPointF& p) const;
+    // A press at p would move the selection.
+    bool podeMover(const QPointF& p) const;
+    // The topmost label whose margin box holds p.
+    std::shared_ptr<TextoObj> textoEm(const QPointF& p) const;
+    // The topmost piece of the marks, not deleted, that holds p.
+    std::shared_ptr<RecorteObj> recorteEm(const QPointF& p) const;
+
+    // ---- marks ----
+    // Rebuild the live mark of the pen or highlighter from `pontos`.
+    void atualizarTraco();
+    // Rebuild the live mark of a line, arrow or rectangle from a to b.
+    void atualizarForma(const QPointF& a, const QPointF& b);
+    // Commits a finished mark with its undo entry.
+    void adicionar(const MarcaItem& m);
+    // The stroke width the tool draws with: its setting within the wheel's range, 4 without one.
+    qreal espessura(Ferramenta f) const;
+
+    // ---- undo, wheel, hints ----
+    // Pushes an undo entry (at most 60 are kept, the oldest dropped). An entry holds the view weakly.
+    void empilhar(std::function<void()> entrada);
+    // Undo: closes an open text box, else drops an uncut piece selection, else runs the newest entry.
+    void desfazerUltimo();
+    // True when a change of `objeto` starts a new burst (changes less than 0.8 s apart form one).
+    bool novaRajada(const std::shared_ptr<void>& objeto);
+    // The wheel's sizing of n steps: the selected piece, the selected label, the text size or the tool's
+    // width; a hint is shown near q.
+    void mudarTamanho(qint64 n, const QPointF& q);
+    // Shows (or replaces) the hint bubble near q for 0.9 s; `bola` is the dot's diameter (0: no dot).
+    void mostrarDica(const QString& texto, qreal bola, const QPointF& q);
+    void desenharDica(QPainter& p) const;
+    // What the burst and hint timers do when they fire; tests call them instead of waiting.
+    void fimDaRajada();
+    void fimDaDica();
+    // Ranges of the wheel: text sizes 8-120, widths 1-40 (highlighter 4-80).
+    static qint64 tamanhoPermitido(qint64 tam);
+
+    // ---- blur ----
+    // The blur mark being dragged (blocks or runes): its rectangle; nothing otherwise.
+    std::optional<QRectF> previaBorrar() const;
+
+    // ---- text boxes, pieces, toolbar, menus (their bodies come with that work) ----
+    void abrirTexto(const QPointF& p, const std::shared_ptr<TextoObj>& t);
+    void confirmarTexto();
+    void fecharTexto();
+    void remover(const std::shared_ptr<TextoObj>& t);
+    void duplicarTexto(const std::shared_ptr<TextoObj>& t);
+    void testeTexto(const QString& s);
+    void sairDaEdicao();
+    void duplicarRecorte(const std::shared_ptr<RecorteObj>& r);
+    void apagarRecorte(const std::shared_ptr<RecorteObj>& r);
+    void escalarRecorte(const std::shared_ptr<RecorteObj>& r, qint64 n);
+    void embaralhar(const QRectF& r);
+    void posicionarBarra();
+
+    // ---- state (read by the other editor parts, the shell and the self-tests) ----
+    FotoTela foto;                              // this screen's photo
+    QRectF areaFoto;                            // where the photo lies in view points
+    Ajustes& aj;                                // the application's settings, changed in place
+    QPointer<CapturaControlador> controlador;   // the session; cleared when the view is pinned
+    bool modoFixada = false;                    // the view lives in a pinned print
+    QPointer<Fixada> dona;                      // the pinned print hosting the view
+    QRectF sel;                                 // the selection; no width or height = none
+    bool editando = false;                      // a selection is committed and the tools act on it
+    QPointF inicio;                             // press point of the current drag
+    QPointF ancora;                             // press point − selection origin while moving it
+    Alca alcaAtiva = Alca::nenhuma;             // selection handle being dragged
+    QRectF selOriginal;                         // the selection when a resize began
+    Arraste arraste = Arraste::nada;            // kind of drag in progress
+    QList<std::function<void()>> desfazer;      // undo stack, oldest first, at most 60
+    QList<MarcaItem> marcas;                    // committed marks in drawing order
+    std::optional<MarcaItem> marcaAtual;        // the live mark of the current drag
+    QList<std::shared_ptr<TextoObj>> textos;    // committed labels in drawing order
+    std::shared_ptr<TextoObj> textoSel;         // the selected label
+    std::shared_ptr<TextoObj> textoEditado;     // the label being re-edited in the open text box
+    QPointF ancoraTexto;                        // press point − label position while moving it
+    QPointF posAntesTexto;                      // the label's position before that move
+    Ferramenta ferramenta = Ferramenta::mover;  // the current tool
+    QList<QPointF> pontos;                      // points of the stroke being drawn
+    QRectF borrarRet;                           // rectangle dragged by the blur, scramble and scissors
+    std::optional<BlocosBorrar> baseBorrar;     // block averages taken at the press of a blur drag
+    quint64 sementeBorrar = 0;                  // seed of the rune blur being dragged
+    bool descriptografar = false;               // the scramble tool unscrambles
+    std::optional<QRectF> lendoRet;             // region whose text is being read in the background
+    QColor corRet = Qt::white;                  // filled-rectangle colour, also a new piece's hole
+    std::shared_ptr<RecorteObj> recorteSel;     // the selected piece
+    std::optional<RecorteObj::Estado> recorteAntes; // the piece's state when the current drag began
+    bool recorteEraNovo = false;                // the piece was uncut when the current press began
+    QPointF recorteAncora;                      // press point − piece centre
+    QPointF recorteAlca;                        // unit offset of the piece handle being dragged
+    qreal rolagem = 0;                          // unspent fraction of wheel steps
+    QPointF ultimoQ;                            // last point of a line, arrow or rectangle drag
+    QTimer rajada;                              // running while a burst of size changes lasts
+    std::shared_ptr<void> rajadaDe;             // the object of the latest burst
+    struct Dica {
+        QString texto;
+        qreal bola = 0; // dot diameter, 0 for none
+        QPointF ponto;  // the pointer position the bubble keeps away from
+    };
+    std::optional<Dica> dicaTamanho;            // the hint bubble on screen
+    QTimer relogioDica;                         // hides the hint
+    QPointer<QLineEdit> caixaTexto;             // the open text box
+    QPointF caixaPos;                           // top-left of the label written in the open box
+    qint64 caixaTam = 20;                       // nominal text size of the open box
+    QColor caixaCor = Qt::red;                  // text colour of the open box
+    std::optional<QColor> caixaFundo;           // background colour of the open box
+    QWidget* const barra;                       // the toolbar strip (hidden until a selection)
+    QMap<Ferramenta, IconeBotao*> botoes;       // the tool buttons
+    QPointer<IconeBotao> botaoCor;              // the colour button
+    QCheckBox* const cbLegenda;                 // the caption checkbox "Legenda"
+    QLineEdit* const caixaLegenda;              // the caption field
+    QCursor cursorAtual;                        // the cursor shown over the view
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Pieces: which of the selected piece's handles is under p (giro: the knob), and their operations.
+    struct AlcaRecorte {
+        bool giro = false;
+        QPointF direcao;
+    };
+
+    void pressionar(QMouseEvent& e, int cliques);
+    void arrastar(QMouseEvent& e);
+    void soltar(QMouseEvent& e);
+    bool comando(int tecla);
+    void redesenhar(const QRectF& r, qreal margem = 60);
+    void redesenharTudo() { update(); }
+    void esconderBarra();
+    void mudarCursor(const QCursor& c);
+    void soltarRecorte();
+    void soltarTexto();
+    // What the selection's drawing reaches: the rectangle grown by 60 and its size label.
+    QRectF alcanceDaSelecao(const QRectF& s) const;
+    void desenharTraco(const Marcas::Traco& m, QPainter& p) const;
+    void desenharLinha(const Marcas::Linha& m, QPainter& p) const;
+    void desenharRecorte(const MarcaItem& item, const RecorteObj& r, QPainter& p) const;
+
+    std::optional<BlocosBorrar> blocos(const QRectF& r) const;
+    std::optional<MarcaItem> borrao(const QRectF& r) const;
+
+    std::optional<AlcaRecorte> alcaRecorteEm(const QPointF& p) const;
+    void cortar(const std::shared_ptr<RecorteObj>& r);
+    void esticar(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& antes, const QPointF& q, bool livre);
+    void girar(const std::shared_ptr<RecorteObj>& r, const QPointF& q, bool passos);
+    void registrarRecorte(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& antes, bool eraNovo);
+    void desenharAlcasRecorte(const RecorteObj& r, QPainter& p) const;
+    void desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) const;
+    void montarBarra();
+    void montarLegenda();
+    void realcarBotoes();
+    void menuDeContexto(const QPointF& global);
+    bool temOpcoesProprias(Ferramenta f) const;
+    void opcoes(Ferramenta f);
+    QCursor cursorPara(const QPointF& p) const;
+    void ativarFixada();
+    void arrastarJanelaFixada(QMouseEvent& e);
+    void escalarFixada(qreal fator);
+    void pedirAFixada(Acao acao);
+    void sairDaFixada();
+};
+
+// One capture window: frameless, full screen on its screen, stay on top; it shows the frozen photo and
+// holds the editor view over it.
+class JanelaCaptura : public QWidget {
+    Q_OBJECT
+public:
+    explicit JanelaCaptura(const FotoTela& foto);
+    VistaCaptura* vista = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QImage foto;
+};
+
+// One capture session over every screen.
+class CapturaControlador : public QObject {
+    Q_OBJECT
+public:
+    using Fim = std::function<void(Acao, std::optional<QImage>, std::optional<QString>)>;
+    using Pino = std::function<void(VistaCaptura*, QRectF)>;
+
+    // One window and one view per photo, in order; nothing is shown yet. `ajustes` must outlive the views.
+    CapturaControlador(const QList<FotoTela>& fotos, Ajustes& ajustes, Fim aoTerminar);
+    ~CapturaControlador() override;
+
+    // Shows every window; the one under the pointer (else the first) takes the keyboard.
+    void mostrar();
+    // A view began a new selection: every other view starts over.
+    void comecouSelecao(VistaCaptura* vista);
+    // Ends the session once: renders the view's selection and calls `aoTerminar`, or for a pin (with
+    // `aoFixar` set, editing, at least 4 × 4) detaches the view and calls `aoFixar`. Later calls do nothing.
+    void terminar(VistaCaptura* vista, Acao acao);
+    // Closes every capture window.
+    void fechar();
+
+    QList<JanelaCaptura*> janelas; // one per photo; emptied when the session closes
+    QList<VistaCaptura*> vistas;   // the views, same order
+    const Fim aoTerminar;          // (action, image, caption), called once unless pinned
+    bool acabou = false;           // set once the session has finished
+    std::optional<QRectF> area;    // the finishing selection in global coordinates (top-left origin)
+    Pino aoFixar;                  // (view, area in global coordinates); installed by the application
+
+private:
+    static void fecharPainelDeCores();
+};

@@ -1,0 +1,197 @@
+// The undo stack, wheel sizing in bursts, and the hint bubble.
+#include "app/Tema.h"
+#include "editor/Captura.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr qsizetype maximoDesfazer = 60;
+constexpr qreal raioDaDica = 150; // the hint redraws the square of this half-side around its point
+
+QRectF quadradoDaDica(const QPointF& q)
+{
+    return Geo::crescer(QRectF(q, QSizeF(1, 1)), raioDaDica);
+}
+} // namespace
+
+void VistaCaptura::empilhar(std::function<void()> entrada)
+{
+    if (desfazer.size() >= maximoDesfazer)
+        desfazer.removeFirst();
+    desfazer.append(std::move(entrada));
+}
+
+void VistaCaptura::desfazerUltimo()
+{
+    if (caixaTexto) {
+        fecharTexto();
+        return;
+    }
+    if (recorteSel && !recorteSel->img) {
+        soltarRecorte();
+        return;
+    }
+    if (desfazer.isEmpty())
+        return;
+    const std::function<void()> entrada = desfazer.takeLast();
+    entrada();
+}
+
+bool VistaCaptura::novaRajada(const std::shared_ptr<void>& objeto)
+{
+    const bool rodando = rajada.isActive();
+    const std::shared_ptr<void> anterior = std::exchange(rajadaDe, objeto);
+    rajada.stop();
+    const bool nova = !rodando || !anterior || objeto.get() != anterior.get();
+    rajada.start();
+    return nova;
+}
+
+void VistaCaptura::fimDaRajada()
+{
+    rajada.stop();
+}
+
+void VistaCaptura::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    if (!editando || caixaTexto || e->phase() == Qt::ScrollMomentum)
+        return;
+    // A pixel delta counts 12 per step; a wheel notch (120) one step. Fractions wait for the next event.
+    qreal d = !e->pixelDelta().isNull() ? e->pixelDelta().y() / 12.0 : e->angleDelta().y() / 120.0;
+    if (e->inverted())
+        d = -d;
+    rolagem += d;
+    const qint64 n = qint64(std::trunc(rolagem));
+    if (n == 0)
+        return;
+    rolagem -= qreal(n);
+    if (modoFixada && (e->modifiers() & Qt::ControlModifier)) {
+        escalarFixada(std::pow(1.08, qreal(n)));
+        return;
+    }
+    mudarTamanho(n, deWidget(e->position()));
+}
+
+void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
+{
+    // Beyond a thousand steps every range is crossed: the bound keeps the arithmetic small.
+    const qint64 passos = std::clamp<qint64>(n, -1000, 1000);
+    const bool livre = arraste == Arraste::nada && editando && !caixaTexto;
+    if (livre && recorteSel && !recorteSel->apagado
+        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::recortar)) {
+        escalarRecorte(recorteSel, passos);
+        return;
+    }
+    if (livre && textoSel
+        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::texto)) {
+        const std::shared_ptr<TextoObj> t = textoSel;
+        const qint64 antigo = t->tam;
+        const qint64 novo = tamanhoPermitido(tamanhoPermitido(antigo) + 2 * passos);
+        if (novo == antigo)
+            return;
+        const QRectF antes = margemDoTexto(*t);
+        t->tam = novo;
+        redesenhar(antes.united(margemDoTexto(*t)));
+        if (novaRajada(t)) {
+            empilhar([v = QPointer(this), t, antigo] {
+                if (!v)
+                    return;
+                const QRectF antes = v->margemDoTexto(*t);
+                t->tam = antigo;
+                v->redesenhar(antes.united(v->margemDoTexto(*t)));
+            });
+        }
+        return;
+    }
+    if (ferramenta == Ferramenta::texto) {
+        aj.tamFonte = tamanhoPermitido(tamanhoPermitido(aj.tamFonte) + 2 * passos);
+        mostrarDica(QStringLiteral("letra ") + QString::number(aj.tamFonte), 0, q);
+        return;
+    }
+    const auto it = aj.espessuras.find(ferramenta);
+    if (it == aj.espessuras.end())
+        return;
+    const bool marcaTexto = ferramenta == Ferramenta::marcaTexto;
+    const qint64 passo = marcaTexto ? 2 : 1, minimo = marcaTexto ? 4 : 1, maximo = marcaTexto ? 80 : 40;
+    const qint64 novo = std::clamp<qint64>(std::clamp<qint64>(*it, minimo, maximo) + passos * passo, minimo, maximo);
+    *it = novo;
+    if (arraste == Arraste::desenhando) {
+        if (ferramenta == Ferramenta::caneta || marcaTexto)
+            atualizarTraco();
+        else if (marcaAtual
+                 && (ferramenta == Ferramenta::linha || ferramenta == Ferramenta::seta
+                     || ferramenta == Ferramenta::retangulo || ferramenta == Ferramenta::retanguloCheio))
+            atualizarForma(inicio, ultimoQ);
+    }
+    mostrarDica(QString::number(novo) + QStringLiteral(" px"), qreal(novo), q);
+}
+
+void VistaCaptura::mostrarDica(const QString& texto, qreal bola, const QPointF& q)
+{
+    if (dicaTamanho)
+        redesenhar(quadradoDaDica(dicaTamanho->ponto), 0);
+    dicaTamanho = Dica{texto, bola, q};
+    redesenhar(quadradoDaDica(q), 0);
+    relogioDica.start();
+}
+
+void VistaCaptura::fimDaDica()
+{
+    relogioDica.stop();
+    if (!dicaTamanho)
+        return;
+    const QPointF q = dicaTamanho->ponto;
+    dicaTamanho.reset();
+    redesenhar(quadradoDaDica(q), 0);
+}
+
+void VistaCaptura::desenharDica(QPainter& p) const
+{
+    if (!dicaTamanho)
+        return;
+    const auto& [texto, bola, q] = *dicaTamanho;
+    const qreal d = std::min(44.0, bola);
+    const qreal espacoBola = d > 0 ? d + 10 : 0;
+    const QFont fonte = fonteNegrito(12);
+    const QFontMetricsF fm(fonte);
+    const qreal w = fm.horizontalAdvance(texto), h = fm.height();
+    const QSizeF tamanho(w + espacoBola + 16, std::max(h, d) + 10);
+    const QRectF b = bounds();
+    QPointF origem(q.x() + 18, q.y() + 18);
+    if (origem.x() + tamanho.width() > b.right() - 4)
+        origem.setX(q.x() - 18 - tamanho.width());
+    if (origem.y() + tamanho.height() > b.bottom() - 4)
+        origem.setY(q.y() - 18 - tamanho.height());
+    const QRectF bolha(origem, tamanho);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QColor fundo = Tema::noite;
+    fundo.setAlphaF(0.9f);
+    QPainterPath caminho;
+    caminho.setFillRule(Qt::WindingFill);
+    caminho.addRoundedRect(bolha, 6, 6);
+    p.fillPath(caminho, fundo);
+    qreal x0 = bolha.left() + 8;
+    if (d > 0) {
+        QColor cor = aj.cor;
+        if (ferramenta == Ferramenta::marcaTexto)
+            cor = Tema::amarelo;
+        else if (clareza(cor) < 0.15)
+            cor = Tema::lilas;
+        p.setPen(Qt::NoPen);
+        p.setBrush(cor);
+        p.drawEllipse(QRectF(x0, bolha.center().y() - d / 2, d, d));
+        x0 += d + 10;
+    }
+    p.setFont(fonte);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(x0, bolha.center().y() - h / 2 + fm.ascent()), texto);
+    p.restore();
+}

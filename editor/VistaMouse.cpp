@@ -1,0 +1,501 @@
+// The mouse: choosing, moving and resizing the selection, drawing with the tools, moving labels and
+// pieces, and committing finished marks.
+#include "app/Tema.h"
+#include "editor/Captura.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace {
+bool guardaRecorte(Ferramenta f)
+{
+    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::recortar;
+}
+
+bool pegaTexto(Ferramenta f)
+{
+    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::texto;
+}
+
+bool desenha(Ferramenta f)
+{
+    return int(f) >= int(Ferramenta::caneta);
+}
+} // namespace
+
+// ---------------------------------------------------------------- geometry
+
+QRectF VistaCaptura::bounds() const
+{
+    return modoFixada ? sel : QRectF(rect());
+}
+
+QTransform VistaCaptura::mapa() const
+{
+    if (!modoFixada || !(sel.width() > 0) || !(sel.height() > 0))
+        return {};
+    return QTransform::fromScale(width() / sel.width(), height() / sel.height()).translate(-sel.x(), -sel.y());
+}
+
+QPointF VistaCaptura::deWidget(const QPointF& p) const
+{
+    return mapa().inverted().map(p);
+}
+
+QPointF VistaCaptura::paraWidget(const QPointF& p) const
+{
+    return mapa().map(p);
+}
+
+QRectF VistaCaptura::paraWidget(const QRectF& r) const
+{
+    return mapa().mapRect(r);
+}
+
+QPointF VistaCaptura::ponto(const QPointF& posicao) const
+{
+    const QPointF v = deWidget(posicao);
+    const QRectF b = bounds();
+    return {std::clamp(Geo::arred(v.x()), b.left(), b.right()), std::clamp(Geo::arred(v.y()), b.top(), b.bottom())};
+}
+
+Alca VistaCaptura::alcaEm(const QPointF& p) const
+{
+    if (!editando || modoFixada || caixaTexto)
+        return Alca::nenhuma;
+    for (const auto& [alca, quadrado] : alcas())
+        if (Geo::contem(Geo::crescer(quadrado, 4), p))
+            return alca;
+    return Alca::nenhuma;
+}
+
+bool VistaCaptura::podeMover(const QPointF& p) const
+{
+    if (!editando || modoFixada || caixaTexto)
+        return false;
+    if (Geo::contem(Geo::crescer(sel, 6), p) && !Geo::contem(Geo::crescer(sel, -6), p))
+        return true;
+    return (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover) && Geo::contem(sel, p);
+}
+
+std::shared_ptr<TextoObj> VistaCaptura::textoEm(const QPointF& p) const
+{
+    for (auto it = textos.crbegin(); it != textos.crend(); ++it)
+        if (Geo::contem(margemDoTexto(**it), p))
+            return *it;
+    return nullptr;
+}
+
+std::shared_ptr<RecorteObj> VistaCaptura::recorteEm(const QPointF& p) const
+{
+    for (auto it = marcas.crbegin(); it != marcas.crend(); ++it)
+        if (const auto* r = std::get_if<Marcas::Recorte>(&it->marca))
+            if (r->obj && !r->obj->apagado && r->obj->contem(p))
+                return r->obj;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- events
+
+void VistaCaptura::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        pressionar(*e, 1);
+    else if (e->button() == Qt::RightButton)
+        menuDeContexto(e->globalPosition());
+}
+
+void VistaCaptura::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        pressionar(*e, 2);
+}
+
+void VistaCaptura::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        arrastar(*e);
+}
+
+void VistaCaptura::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        soltar(*e);
+}
+
+void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
+{
+    const QPointF p = ponto(e.position());
+    if (e.modifiers() & Qt::ControlModifier) {
+        menuDeContexto(e.globalPosition());
+        return;
+    }
+    if (modoFixada) {
+        const bool chao = (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover) && cliques == 1
+                          && !caixaTexto && !alcaRecorteEm(p) && !textoEm(p)
+                          && !(recorteSel && !recorteSel->apagado && recorteSel->contem(p)) && !recorteEm(p);
+        if (chao) {
+            soltarRecorte();
+            soltarTexto();
+            arrastarJanelaFixada(e);
+            return;
+        }
+        ativarFixada();
+    }
+    if (caixaTexto)
+        confirmarTexto();
+    if (window()->focusWidget() != this)
+        setFocus(Qt::MouseFocusReason);
+    if (cliques == 2 && editando) {
+        if (const auto t = textoEm(p)) {
+            arraste = Arraste::nada;
+            abrirTexto(t->pos, t);
+            return;
+        }
+    }
+    if (const auto h = alcaRecorteEm(p); h && recorteSel) {
+        arraste = h->giro ? Arraste::girandoRecorte : Arraste::esticandoRecorte;
+        recorteAlca = h->direcao;
+        recorteAntes = recorteSel->estado();
+        recorteEraNovo = !recorteSel->img;
+        return;
+    }
+    if (editando && !caixaTexto && pegaTexto(ferramenta)) {
+        if (const auto t = textoEm(p)) {
+            soltarRecorte();
+            textoSel = t;
+            arraste = Arraste::movendoTexto;
+            ancoraTexto = p - t->pos;
+            posAntesTexto = t->pos;
+            redesenhar(margemDoTexto(*t));
+            return;
+        }
+    }
+    soltarTexto();
+    if (const Alca a = alcaEm(p); a != Alca::nenhuma) {
+        soltarRecorte();
+        arraste = Arraste::redimensionando;
+        alcaAtiva = a;
+        selOriginal = sel;
+        esconderBarra();
+        return;
+    }
+    if (editando && !caixaTexto && guardaRecorte(ferramenta)) {
+        auto peca = recorteSel && !recorteSel->apagado && recorteSel->contem(p) ? recorteSel : recorteEm(p);
+        if (peca) {
+            if (peca != recorteSel) {
+                soltarRecorte();
+                recorteSel = peca;
+                redesenhar(peca->limites());
+            }
+            arraste = Arraste::movendoRecorte;
+            recorteAncora = p - peca->centro;
+            recorteAntes = peca->estado();
+            recorteEraNovo = !peca->img;
+            setCursor(Qt::ClosedHandCursor);
+            return;
+        }
+    }
+    soltarRecorte();
+    if (podeMover(p)) {
+        arraste = Arraste::movendo;
+        ancora = p - sel.topLeft();
+        esconderBarra();
+        setCursor(Qt::ClosedHandCursor);
+        redesenharTudo();
+        return;
+    }
+    if (editando && desenha(ferramenta) && Geo::contem(sel, p)) {
+        switch (ferramenta) {
+        case Ferramenta::caneta:
+        case Ferramenta::marcaTexto:
+            pontos = {p, p};
+            atualizarTraco();
+            arraste = Arraste::desenhando;
+            break;
+        case Ferramenta::linha:
+        case Ferramenta::seta:
+        case Ferramenta::retangulo:
+        case Ferramenta::retanguloCheio:
+            inicio = p;
+            marcaAtual.reset();
+            arraste = Arraste::desenhando;
+            break;
+        case Ferramenta::borrar:
+        case Ferramenta::embaralhar:
+        case Ferramenta::recortar:
+            inicio = p;
+            borrarRet = QRectF(p, QSizeF(0, 0));
+            if (ferramenta == Ferramenta::borrar) {
+                baseBorrar = blocos(sel);
+                sementeBorrar = Borrar::novaSemente();
+            }
+            arraste = Arraste::desenhando;
+            break;
+        case Ferramenta::texto:
+            abrirTexto(p, nullptr);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (modoFixada)
+        return;
+    editando = false;
+    esconderBarra();
+    inicio = p;
+    sel = QRectF(p, QSizeF(0, 0));
+    arraste = Arraste::selecionando;
+    if (controlador)
+        controlador->comecouSelecao(this);
+    mudarCursor(Cruz::cursor());
+    redesenharTudo();
+}
+
+void VistaCaptura::arrastar(QMouseEvent& e)
+{
+    const QPointF p = ponto(e.position());
+    switch (arraste) {
+    case Arraste::nada:
+        return;
+    case Arraste::selecionando: {
+        const QRectF antes = sel;
+        sel = Geo::entre(inicio, p);
+        if (antes.width() > 0 && antes.height() > 0)
+            redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+        else
+            redesenharTudo();
+        return;
+    }
+    case Arraste::movendo: {
+        const QRectF antes = sel;
+        const QRectF b = bounds();
+        const qreal x = std::min(b.width() - sel.width(), std::max(0.0, p.x() - ancora.x()));
+        const qreal y = std::min(b.height() - sel.height(), std::max(0.0, p.y() - ancora.y()));
+        sel.moveTopLeft(QPointF(x, y));
+        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+        return;
+    }
+    case Arraste::redimensionando: {
+        const QRectF o = selOriginal;
+        const Alca a = alcaAtiva;
+        const qreal esquerda = (a == Alca::no || a == Alca::o || a == Alca::so) ? p.x() : o.left();
+        const qreal direita = (a == Alca::ne || a == Alca::l || a == Alca::se) ? p.x() : o.right();
+        const qreal topo = (a == Alca::no || a == Alca::n || a == Alca::ne) ? p.y() : o.top();
+        const qreal base = (a == Alca::so || a == Alca::s || a == Alca::se) ? p.y() : o.bottom();
+        const QRectF candidato = Geo::entre(QPointF(esquerda, topo), QPointF(direita, base));
+        const QRectF antes = sel;
+        if (candidato.width() >= 4 && candidato.height() >= 4)
+            sel = candidato;
+        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+        return;
+    }
+    case Arraste::desenhando: {
+        const QPointF q(std::clamp(p.x(), sel.left(), sel.right()), std::clamp(p.y(), sel.top(), sel.bottom()));
+        switch (ferramenta) {
+        case Ferramenta::borrar:
+        case Ferramenta::embaralhar:
+        case Ferramenta::recortar: {
+            const QRectF antes = borrarRet;
+            borrarRet = Geo::entre(inicio, q);
+            if (ferramenta == Ferramenta::borrar)
+                marcaAtual = borrao(borrarRet);
+            redesenhar(Geo::crescer(antes, 2).united(Geo::crescer(borrarRet, 2)));
+            break;
+        }
+        case Ferramenta::caneta:
+        case Ferramenta::marcaTexto:
+            pontos.append(q);
+            atualizarTraco();
+            break;
+        default:
+            ultimoQ = q;
+            atualizarForma(inicio, q);
+            break;
+        }
+        return;
+    }
+    case Arraste::movendoTexto:
+        if (textoSel) {
+            const QRectF antes = margemDoTexto(*textoSel);
+            textoSel->pos = p - ancoraTexto;
+            redesenhar(antes.united(margemDoTexto(*textoSel)));
+        }
+        return;
+    case Arraste::movendoRecorte:
+        if (recorteSel) {
+            const QPointF c = p - recorteAncora;
+            if (c == recorteSel->centro)
+                return;
+            cortar(recorteSel);
+            const QRectF antes = recorteSel->limites();
+            recorteSel->centro = c;
+            redesenhar(antes.united(recorteSel->limites()).united(recorteSel->origem));
+        }
+        return;
+    case Arraste::esticandoRecorte:
+        if (recorteSel && recorteAntes)
+            esticar(recorteSel, *recorteAntes, p, e.modifiers() & Qt::ShiftModifier);
+        return;
+    case Arraste::girandoRecorte:
+        if (recorteSel)
+            girar(recorteSel, p, e.modifiers() & Qt::ShiftModifier);
+        return;
+    }
+}
+
+void VistaCaptura::soltar(QMouseEvent& e)
+{
+    const Arraste a = arraste;
+    arraste = Arraste::nada;
+    switch (a) {
+    case Arraste::nada:
+        break;
+    case Arraste::selecionando:
+        if (sel.width() < 4 || sel.height() < 4)
+            sel = bounds();
+        sel = sel.intersected(bounds());
+        editando = true;
+        posicionarBarra();
+        redesenharTudo();
+        break;
+    case Arraste::movendo:
+    case Arraste::redimensionando:
+        alcaAtiva = Alca::nenhuma;
+        posicionarBarra();
+        redesenharTudo();
+        break;
+    case Arraste::desenhando: {
+        const QRectF r = borrarRet;
+        switch (ferramenta) {
+        case Ferramenta::recortar:
+            borrarRet = QRectF();
+            if (r.width() >= 8 && r.height() >= 8) {
+                soltarRecorte();
+                recorteSel = std::make_shared<RecorteObj>(r, corRet);
+            }
+            redesenhar(r);
+            break;
+        case Ferramenta::embaralhar:
+            borrarRet = QRectF();
+            redesenhar(r);
+            if (r.width() > 4 && r.height() > 4)
+                embaralhar(r);
+            break;
+        case Ferramenta::borrar: {
+            borrarRet = QRectF();
+            std::optional<MarcaItem> previa = std::move(marcaAtual);
+            marcaAtual.reset();
+            if (previa)
+                redesenhar(alcance(*previa));
+            if (r.width() > 2 && r.height() > 2)
+                if (const auto m = borrao(r))
+                    adicionar(*m);
+            baseBorrar.reset();
+            redesenhar(r);
+            break;
+        }
+        default:
+            if (marcaAtual) {
+                const MarcaItem m = std::move(*marcaAtual);
+                marcaAtual.reset();
+                adicionar(m);
+            }
+            break;
+        }
+        break;
+    }
+    case Arraste::movendoTexto:
+        if (textoSel && textoSel->pos != posAntesTexto) {
+            empilhar([v = QPointer(this), t = textoSel, pos = posAntesTexto] {
+                if (!v)
+                    return;
+                const QRectF antes = v->margemDoTexto(*t);
+                t->pos = pos;
+                v->redesenhar(antes.united(v->margemDoTexto(*t)));
+            });
+        }
+        break;
+    case Arraste::movendoRecorte:
+    case Arraste::esticandoRecorte:
+    case Arraste::girandoRecorte:
+        if (recorteSel && recorteAntes && recorteSel->img
+            && (recorteSel->estado() != *recorteAntes || recorteEraNovo))
+            registrarRecorte(recorteSel, *recorteAntes, recorteEraNovo);
+        recorteAntes.reset();
+        break;
+    }
+    mudarCursor(cursorPara(deWidget(e.position())));
+}
+
+// ---------------------------------------------------------------- live marks
+
+qreal VistaCaptura::espessura(Ferramenta f) const
+{
+    const auto it = aj.espessuras.constFind(f);
+    if (it == aj.espessuras.cend())
+        return 4;
+    return f == Ferramenta::marcaTexto ? qreal(std::clamp<qint64>(*it, 4, 80)) : qreal(std::clamp<qint64>(*it, 1, 40));
+}
+
+void VistaCaptura::atualizarTraco()
+{
+    const bool marcaTexto = ferramenta == Ferramenta::marcaTexto;
+    QColor cor = aj.cor;
+    if (marcaTexto) {
+        cor = Tema::amarelo;
+        cor.setAlpha(110);
+    }
+    MarcaItem novo{Marcas::Traco{pontos, cor, espessura(ferramenta), marcaTexto}, sel};
+    // Appending a point changes the picture only around the new segment.
+    QRectF mudou;
+    const auto* velho = marcaAtual ? std::get_if<Marcas::Traco>(&marcaAtual->marca) : nullptr;
+    const auto& n = std::get<Marcas::Traco>(novo.marca);
+    if (velho && velho->cor == n.cor && velho->esp == n.esp && velho->marcaTexto == n.marcaTexto
+        && marcaAtual->clip == novo.clip && n.pontos.size() == velho->pontos.size() + 1 && n.pontos.size() >= 2
+        && velho->pontos.last() == n.pontos[n.pontos.size() - 2]) {
+        const QPointF a = n.pontos[n.pontos.size() - 2], b = n.pontos.last();
+        mudou = Geo::crescer(Geo::entre(a, b), n.esp * 0.75 + 1).intersected(novo.clip);
+    } else {
+        mudou = alcance(novo);
+        if (marcaAtual)
+            mudou = mudou.united(alcance(*marcaAtual));
+    }
+    marcaAtual = std::move(novo);
+    redesenhar(mudou);
+}
+
+void VistaCaptura::atualizarForma(const QPointF& a, const QPointF& b)
+{
+    const QRectF antes = marcaAtual ? alcance(*marcaAtual) : QRectF();
+    const qreal esp = espessura(ferramenta);
+    switch (ferramenta) {
+    case Ferramenta::retangulo:
+        marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), aj.cor, esp, false}, sel};
+        break;
+    case Ferramenta::retanguloCheio:
+        marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), corRet, 0, true}, sel};
+        break;
+    default:
+        if (a == b)
+            marcaAtual.reset();
+        else
+            marcaAtual = MarcaItem{Marcas::Linha{a, b, aj.cor, esp, ferramenta == Ferramenta::seta}, sel};
+        break;
+    }
+    const QRectF depois = marcaAtual ? alcance(*marcaAtual) : QRectF();
+    redesenhar(antes.united(depois));
+}
+
+void VistaCaptura::adicionar(const MarcaItem& m)
+{
+    marcas.append(m);
+    redesenhar(alcance(m));
+    empilhar([v = QPointer(this), copia = m] {
+        if (!v || v->marcas.isEmpty())
+            return;
+        v->marcas.removeLast();
+        v->redesenhar(alcance(copia));
+    });
+}

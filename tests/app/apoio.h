@@ -1,0 +1,50 @@
+#pragma once
+// Shared helpers of the shell's tests: answering modal alerts and reading the toast.
+#include "app/Aviso.h"
+#include "app/UI.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+struct AlertaVisto {
+    QString titulo, detalhe;
+    int vezes = 0;
+};
+
+// Answers every alert that opens while it lives with the given button, remembering the last one.
+class RespondeAlertas : public QObject {
+public:
+    explicit RespondeAlertas(int botao = 0) : botao(botao)
+    {
+        relogio.setInterval(10);
+        connect(&relogio, &QTimer::timeout, this, [this] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto* t = d->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
+            auto* x = d->findChild<UI::Rotulo*>(QStringLiteral("detalhe"));
+            visto.titulo = t ? t->texto() : QString();
+            visto.detalhe = x ? x->texto() : QString();
+            ++visto.vezes;
+            d->done(this->botao);
+        });
+        relogio.start();
+    }
+    AlertaVisto visto;
+
+private:
+    int botao;
+    QTimer relogio;
+};
+
+inline QPair<QString, QString> avisoAtual()
+{
+    Aviso* a = Aviso::atual();
+    if (!a || !a->painel())
+        return {};
+    auto* t = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
+    auto* x = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
+    return {t ? t->texto() : QString(), x ? x->texto() : QString()};
+}

@@ -1,0 +1,424 @@
+#include "app/App.h"
+#include "app/Atalhos.h"
+#include "app/Entrada.h"
+#include "app/Guarda.h"
+#include "cloud/Sessao.h"
+#include "tests/app/apoio.h"
+
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+QImage amostra()
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(QColor(20, 120, 220));
+    return img;
+}
+
+QByteArray ler(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An upload that answers as told, optionally changing the delegate's account meanwhile.
+struct NuvemFalsa {
+    std::optional<Resultado> resultado;
+    std::optional<ErroQZ> erro;
+    std::function<void()> durante;
+    int chamadas = 0;
+
+    auto funcao()
+    {
+        return [this](Sessao&, QByteArray, QString, int, int, std::optional<QString>) -> QCoro::Task<Resultado> {
+            ++chamadas;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            if (durante)
+                durante();
+            if (erro)
+                throw *erro;
+            co_return *resultado;
+        };
+    }
+};
+} // namespace
+
+class TstApp : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QFile::remove(Guarda::pasta() + QStringLiteral("/config.txt"));
+        QDir(Guarda::pastaPrints()).removeRecursively();
+        Guarda::pastaPrints();
+    }
+
+    void menuPorConta_data()
+    {
+        QTest::addColumn<int>("conta"); // 0 none, 1 guest, 2 Google
+        QTest::addColumn<QStringList>("itens");
+        QTest::newRow("sem conta") << 0
+            << QStringList{"Tirar print", "Minhas prints (site)", "Pasta das prints no computador", "-",
+                           "Sem conta (você escolhe ao enviar a primeira print)", "Entrar com Google", "-",
+                           "Mostrar avisos", "Abrir a print no navegador depois de enviar", "-",
+                           "Procurar atualização (versão 1.0.0)", "Configurações…", "Fechar o Retratito"};
+        QTest::newRow("visitante") << 1
+            << QStringList{"Tirar print", "Minhas prints (site)", "Pasta das prints no computador", "-",
+                           "Visitante: os links somem em 30 dias", "Entrar com Google", "Sair do modo visitante", "-",
+                           "Mostrar avisos", "Abrir a print no navegador depois de enviar", "-",
+                           "Procurar atualização (versão 1.0.0)", "Configurações…", "Fechar o Retratito"};
+        QTest::newRow("google") << 2
+            << QStringList{"Tirar print", "Minhas prints (site)", "Pasta das prints no computador", "-",
+                           "Conectado como ana@exemplo.com", "Sair da conta (deslogar)", "-",
+                           "Mostrar avisos", "Abrir a print no navegador depois de enviar", "-",
+                           "Procurar atualização (versão 1.0.0)", "Configurações…", "Fechar o Retratito"};
+    }
+    void menuPorConta()
+    {
+        QFETCH(int, conta);
+        QFETCH(QStringList, itens);
+        App a;
+        a.menu = new QMenu;
+        if (conta) {
+            a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), conta == 1);
+            if (conta == 2)
+                a.sessao->email = QStringLiteral("ana@exemplo.com");
+        }
+        a.montarMenu();
+        QStringList titulos;
+        for (QAction* x : a.menu->actions())
+            titulos << (x->isSeparator() ? QStringLiteral("-") : x->text());
+        QCOMPARE(titulos, itens);
+        QVERIFY(!a.menu->actions()[4]->isEnabled()); // the account line
+        QVERIFY(a.menu->actions()[0]->font().bold());
+        QVERIFY(a.menu->actions()[conta == 1 ? 8 : 7]->isChecked()); // avisos on by default
+        delete a.menu;
+    }
+
+    void descContaSemEmail()
+    {
+        App a;
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        QCOMPARE(a.descConta(), QStringLiteral("Conectado como Google"));
+        a.sessao->nome = QStringLiteral("Ana");
+        QCOMPARE(a.descConta(), QStringLiteral("Conectado como Ana"));
+    }
+
+    void gatilhos()
+    {
+        App a;
+        a.capturando = true;
+        a.capturar(0.15);
+        QVERIFY(!a.relogioCaptura.isActive()); // dropped, not queued
+        a.capturando = false;
+        a.capturar(0.15);
+        QVERIFY(a.capturando);
+        QVERIFY(a.relogioCaptura.isActive());
+        QCOMPARE(a.relogioCaptura.interval(), 150);
+        a.capturar(0.3); // a second trigger during the delay leaves no trace
+        QCOMPARE(a.relogioCaptura.interval(), 150);
+        a.relogioCaptura.stop();
+    }
+
+    void copiaLocalNomes()
+    {
+        App a;
+        for (int tentativa = 0; tentativa < 5; ++tentativa) {
+            const QString antes = App::dataHora();
+            const auto p1 = a.salvarLocal("um", QStringLiteral("image/png"));
+            const auto p2 = a.salvarLocal("dois", QStringLiteral("image/png"));
+            const auto p3 = a.salvarLocal("tres", QStringLiteral("image/png"));
+            const auto j = a.salvarLocal("jpg", QStringLiteral("image/jpeg"));
+            if (App::dataHora() != antes)
+                continue; // the second turned over: names differ by date
+            const QString base = QDir(a.ajustes.pasta).filePath(QStringLiteral("Retratito_") + antes);
+            QCOMPARE(p1, std::optional(base + QStringLiteral(".png")));
+            QCOMPARE(p2, std::optional(base + QStringLiteral("_2.png")));
+            QCOMPARE(p3, std::optional(base + QStringLiteral("_3.png")));
+            QCOMPARE(j, std::optional(base + QStringLiteral(".jpg")));
+            QCOMPARE(ler(*p1), QByteArray("um"));
+            QCOMPARE(ler(*p3), QByteArray("tres"));
+            return;
+        }
+        QFAIL("the clock kept turning over");
+    }
+
+    void copiaLocalNuncaSobrescreve()
+    {
+        App a;
+        // An existing print of this second and the next one stays as it is.
+        const QDateTime agora = QDateTime::currentDateTime();
+        QStringList feitos;
+        for (int s = 0; s < 3; ++s) {
+            const QString c = QDir(a.ajustes.pasta).filePath(
+                QStringLiteral("Retratito_") + agora.addSecs(s).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+                + QStringLiteral(".png"));
+            QFile f(c);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("antigo");
+            feitos << c;
+        }
+        const auto p = a.salvarLocal("novo", QStringLiteral("image/png"));
+        QVERIFY(p && p->endsWith(QStringLiteral("_2.png")));
+        for (const QString& c : feitos)
+            QCOMPARE(ler(c), QByteArray("antigo"));
+    }
+
+    void copiaLocalPastas()
+    {
+        App a;
+        QTemporaryDir dir;
+        QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.close();
+        a.ajustes.pasta = dir.filePath(QStringLiteral("arquivo/sub")); // cannot be created
+        const auto p = a.salvarLocal("x", QStringLiteral("image/png"));
+        QVERIFY(p && p->startsWith(Guarda::pastaPrints() + u'/'));
+        a.ajustes.pasta = QStringLiteral("/proc/self"); // exists, takes no files, even for root
+        QVERIFY(!a.salvarLocal("x", QStringLiteral("image/png")));
+    }
+
+    // Texts when the print could or could not be kept on this computer.
+    void envioSemConta_data()
+    {
+        QTest::addColumn<bool>("pastaBoa");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto"); // "<caminho>": the copy's path
+        QTest::newRow("copia feita") << true << "Print salva no computador" << "<caminho>";
+        QTest::newRow("copia falhou") << false << "Não deu para guardar a print"
+                                      << "Confira a pasta das prints nas configurações.";
+    }
+    void envioSemConta()
+    {
+        QFETCH(bool, pastaBoa);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        App a;
+        a.ajustes.avisos = false; // shown anyway
+        if (!pastaBoa)
+            a.ajustes.pasta = QStringLiteral("/proc/self");
+        QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        const auto [t, x] = avisoAtual();
+        QCOMPARE(t, titulo);
+        if (texto == QLatin1String("<caminho>")) {
+            QVERIFY(x.startsWith(a.ajustes.pasta + QStringLiteral("/Retratito_")));
+            QImage volta(x);
+            QCOMPARE(volta.size(), QSize(40, 30));
+        } else {
+            QCOMPARE(x, texto);
+        }
+    }
+
+    void envioFalha_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<bool>("pastaBoa");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("contaFica");
+        QTest::newRow("rede com copia") << "rede" << true << "Não deu para enviar"
+            << "Sem conexão.\nA print ficou salva no computador." << true;
+        QTest::newRow("rede sem copia") << "rede" << false << "Não deu para enviar"
+            << "Sem conexão.\nNão deu para guardar a print no computador." << true;
+        QTest::newRow("sessao com copia") << "sessao" << true << "Entre de novo"
+            << "Sua sessão venceu. A print ficou salva no computador: <caminho>" << false;
+        QTest::newRow("sessao sem copia") << "sessao" << false << "Entre de novo"
+            << "Sua sessão venceu. Não deu para guardar a print no computador." << false;
+    }
+    void envioFalha()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(bool, pastaBoa);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        QFETCH(bool, contaFica);
+        App a;
+        NuvemFalsa nuvem;
+        nuvem.erro = ErroQZ(codigo, QStringLiteral("Sem conexão."));
+        a.enviarNuvem = nuvem.funcao();
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        if (!pastaBoa)
+            a.ajustes.pasta = QStringLiteral("/proc/self");
+        QCoro::waitFor(a.prepararEnvio(amostra(), QStringLiteral("legenda")));
+        QCOMPARE(nuvem.chamadas, 1);
+        const auto [t, x] = avisoAtual();
+        QCOMPARE(t, titulo);
+        const QStringList copias = QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")});
+        if (pastaBoa) {
+            QCOMPARE(copias.size(), 1); // salvarCopia made it; no second copy after the failure
+            texto.replace(QStringLiteral("<caminho>"), QDir(a.ajustes.pasta).filePath(copias.first()));
+        }
+        QCOMPARE(x, texto);
+        QCOMPARE(a.sessao != nullptr, contaFica);
+    }
+
+    // An upload that ends after a sign-out or another sign-in leaves the newer state alone.
+    void envioDepoisDeTrocarDeConta_data()
+    {
+        QTest::addColumn<bool>("sucesso");
+        QTest::addColumn<bool>("outraConta"); // else: signed out meanwhile
+        QTest::newRow("sucesso, saiu") << true << false;
+        QTest::newRow("sucesso, outra conta") << true << true;
+        QTest::newRow("sessao vencida, outra conta") << false << true;
+    }
+    void envioDepoisDeTrocarDeConta()
+    {
+        QFETCH(bool, sucesso);
+        QFETCH(bool, outraConta);
+        App a;
+        NuvemFalsa nuvem;
+        if (sucesso)
+            nuvem.resultado = Resultado{QStringLiteral("id1"), QStringLiteral("https://retratito.app/p/id1"), {}};
+        else
+            nuvem.erro = ErroQZ(QStringLiteral("sessao"), QStringLiteral("Sessão vencida. Entre de novo."));
+        auto nova = std::make_shared<Sessao>(QStringLiteral("nova"), true);
+        // What the sign-out or the new sign-in left in the secret store meanwhile.
+        QCoro::waitFor(Guarda::apagarSessao());
+        nuvem.durante = [&] {
+            a.sessao = outraConta ? nova : nullptr;
+            if (outraConta)
+                QCoro::waitFor(Guarda::salvar(*nova));
+        };
+        a.enviarNuvem = nuvem.funcao();
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("velha"), true);
+        QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        QCOMPARE(a.sessao, outraConta ? nova : nullptr);
+        const auto guardada = QCoro::waitFor(Guarda::lerRefresh());
+        QCOMPARE(guardada.has_value(), outraConta);
+        if (guardada)
+            QCOMPARE(guardada->first, QStringLiteral("nova"));
+        if (sucesso) {
+            QCOMPARE(avisoAtual().first, QStringLiteral("Link copiado!"));
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://retratito.app/p/id1"));
+        } else {
+            QCOMPARE(avisoAtual().first, QStringLiteral("Entre de novo"));
+        }
+    }
+
+    void envioSucessoVisitante()
+    {
+        App a;
+        a.ajustes.avisos = false;
+        a.ajustes.salvarCopia = false;
+        NuvemFalsa nuvem;
+        nuvem.resultado = Resultado{QStringLiteral("x"), QStringLiteral("https://retratito.app/p/x"), {}};
+        a.enviarNuvem = nuvem.funcao();
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), true);
+        QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        // Guests always keep a copy and always see the toast with the 30-day note.
+        QCOMPARE(QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")}).size(), 1);
+        QCOMPARE(avisoAtual(), (QPair<QString, QString>(QStringLiteral("Link copiado!"),
+            QStringLiteral("https://retratito.app/p/x\nVisitante: este link é apagado depois de 30 dias."))));
+    }
+
+    void copiar()
+    {
+        App a;
+        a.copiarImagem(amostra());
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(m);
+        QVERIFY(m->hasFormat(QStringLiteral("image/png")));
+        QVERIFY(m->hasFormat(QStringLiteral("image/tiff")));
+        QImage png, tiff;
+        QVERIFY(png.loadFromData(m->data(QStringLiteral("image/png")), "png"));
+        QVERIFY(tiff.loadFromData(m->data(QStringLiteral("image/tiff")), "tiff"));
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), amostra());
+        QCOMPARE(tiff.convertToFormat(QImage::Format_RGB32), amostra());
+    }
+
+    void salvarComo_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QByteArray>("inicio");
+        QTest::newRow("png") << "a.png" << QByteArray("\x89PNG");
+        QTest::newRow("JPEG maiusculo") << "a.JPEG" << QByteArray("\xff\xd8");
+        QTest::newRow("jpg") << "b.jpg" << QByteArray("\xff\xd8");
+        QTest::newRow("tiff vira png") << "a.tiff" << QByteArray("\x89PNG");
+    }
+    void salvarComo()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QByteArray, inicio);
+        App a;
+        QTemporaryDir dir;
+        QString proposto;
+        a.escolherArquivo = [&](const QString& p, const QString&) {
+            proposto = p;
+            return std::optional(dir.filePath(nome));
+        };
+        a.salvarComo(amostra());
+        QVERIFY(proposto.startsWith(QStringLiteral("Retratito_")) && proposto.endsWith(QStringLiteral(".png")));
+        QVERIFY(ler(dir.filePath(nome)).startsWith(inicio));
+        QCOMPARE(avisoAtual(), (QPair<QString, QString>(QStringLiteral("Print salva"), dir.filePath(nome))));
+    }
+
+    void salvarComoFalhaGuardaOAntigo()
+    {
+        App a;
+        RespondeAlertas alertas;
+        // A target whose folder takes no temporary file: it must be left as it was.
+        const QString alvo = QStringLiteral("/proc/self/comm");
+        const QByteArray antes = ler(alvo);
+        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(alvo); };
+        a.salvarComo(amostra());
+        QCOMPARE(ler(alvo), antes);
+        QCOMPARE(alertas.visto.vezes, 1);
+        QCOMPARE(alertas.visto.titulo, QStringLiteral("Não deu para salvar a print nesse lugar."));
+        if (geteuid() == 0)
+            return; // root writes anywhere: the folder-permission case needs an ordinary user
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("velho.png"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("bytes antigos");
+        f.close();
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(arquivo); };
+        a.salvarComo(amostra());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(ler(arquivo), QByteArray("bytes antigos"));
+        QCOMPARE(alertas.visto.vezes, 2);
+    }
+
+    void gravarSeguroCriaNovo()
+    {
+        QTemporaryDir dir;
+        QVERIFY(App::gravarSeguro(dir.filePath(QStringLiteral("n.png")), "abc"));
+        QCOMPARE(ler(dir.filePath(QStringLiteral("n.png"))), QByteArray("abc"));
+        QVERIFY(App::gravarSeguro(dir.filePath(QStringLiteral("n.png")), "xyz"));
+        QCOMPARE(ler(dir.filePath(QStringLiteral("n.png"))), QByteArray("xyz"));
+        QVERIFY(!App::gravarSeguro(dir.filePath(QStringLiteral("nao/existe.png")), "abc"));
+    }
+
+    void autostart()
+    {
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("pasta com espaço/retratito"));
+        QDir().mkpath(QFileInfo(exe).path());
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        App a;
+        a.iniciarComMac(true);
+        QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
+        App::executavel = exe;
+        QVERIFY(App::instalado());
+        a.iniciarComMac(true);
+        const QByteArray texto = ler(App::arquivoAutostart());
+        QVERIFY2(texto.contains("Exec=\"" + QFileInfo(exe).canonicalFilePath().toUtf8() + "\" --bandeja\n"), texto);
+        QVERIFY(a.iniciarLigado);
+        QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
+        a.iniciarComMac(false);
+        QVERIFY(!QFile::exists(App::arquivoAutostart()));
+        QVERIFY(!a.iniciarLigado);
+        QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));
+        App::executavel.clear();
+    }
+};
+
+QTEST_MAIN(TstApp)
+#include "tst_app.moc"

@@ -1,0 +1,210 @@
+// The real program under Xvfb + openbox, driven as a person would: shortcuts, the editor on every
+// screen, copy to the clipboard, the window that was active before, the quiet start.
+#include "app/Guarda.h"
+#include "cloud/Sessao.h"
+
+#include <QProcess>
+#include <QWidget>
+#include <QtTest>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+xcb_window_t raiz() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
+
+xcb_atom_t atomo(const char* nome)
+{
+    auto* r = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, uint16_t(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+quint32 cardinal(xcb_window_t w, const char* prop, xcb_atom_t tipo)
+{
+    auto* r = xcb_get_property_reply(x(), xcb_get_property(x(), 0, w, atomo(prop), tipo, 0, 1), nullptr);
+    quint32 v = 0;
+    if (r && xcb_get_property_value_length(r) >= 4)
+        v = *static_cast<quint32*>(xcb_get_property_value(r));
+    std::free(r);
+    return v;
+}
+
+// Mapped top-level windows of a process, override-redirect ones included.
+QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta = nullptr)
+{
+    QList<xcb_window_t> r;
+    auto* arvore = xcb_query_tree_reply(x(), xcb_query_tree(x(), raiz()), nullptr);
+    if (!arvore)
+        return r;
+    xcb_window_t* filhos = xcb_query_tree_children(arvore);
+    for (int i = 0; i < xcb_query_tree_children_length(arvore); ++i) {
+        auto* atr = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), filhos[i]), nullptr);
+        if (!atr)
+            continue;
+        const bool visivel = atr->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool sobreposta = atr->override_redirect;
+        std::free(atr);
+        if (!visivel)
+            continue;
+        // Managed windows sit inside an openbox frame: look one level down.
+        QList<xcb_window_t> candidatas{filhos[i]};
+        if (!sobreposta)
+            if (auto* sub = xcb_query_tree_reply(x(), xcb_query_tree(x(), filhos[i]), nullptr)) {
+                xcb_window_t* f = xcb_query_tree_children(sub);
+                for (int k = 0; k < xcb_query_tree_children_length(sub); ++k)
+                    candidatas << f[k];
+                std::free(sub);
+            }
+        for (xcb_window_t w : candidatas)
+            if (cardinal(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == quint32(pid)) {
+                r << w;
+                if (sobreposta && algumaSobreposta)
+                    *algumaSobreposta = true;
+                break;
+            }
+    }
+    std::free(arvore);
+    return r;
+}
+
+void tecla(const QString& k) { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), k}); }
+
+QStringList tiposNaAreaDeTransferencia()
+{
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A tray host as far as Qt's tray icon needs: someone owns the tray selection.
+void fingirBandeja()
+{
+    const xcb_window_t w = xcb_generate_id(x());
+    xcb_create_window(x(), XCB_COPY_FROM_PARENT, w, raiz(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(x(), w, atomo("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+    xcb_flush(x());
+}
+
+// Our grab of the shortcut fails while the program holds it.
+bool atalhoOcupado()
+{
+    auto* simbolos = xcb_get_keyboard_mapping_reply(
+        x(), xcb_get_keyboard_mapping(x(), xcb_get_setup(x())->min_keycode,
+                                      uint8_t(xcb_get_setup(x())->max_keycode - xcb_get_setup(x())->min_keycode + 1)),
+        nullptr);
+    if (!simbolos)
+        return false;
+    const xcb_keysym_t* s = xcb_get_keyboard_mapping_keysyms(simbolos);
+    xcb_keycode_t codigo = 0;
+    const int n = xcb_get_keyboard_mapping_keysyms_length(simbolos) / simbolos->keysyms_per_keycode;
+    for (int i = 0; i < n && !codigo; ++i)
+        if (s[i * simbolos->keysyms_per_keycode] == 0xff61) // Print
+            codigo = xcb_keycode_t(xcb_get_setup(x())->min_keycode + i);
+    std::free(simbolos);
+    auto* e = xcb_request_check(x(), xcb_grab_key_checked(x(), 0, raiz(), 0, codigo, XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC));
+    const bool ocupado = e != nullptr;
+    std::free(e);
+    if (!ocupado)
+        xcb_ungrab_key(x(), codigo, raiz(), 0);
+    xcb_flush(x());
+    return ocupado;
+}
+
+struct Programa {
+    QProcess p;
+    void iniciar(const QStringList& args)
+    {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(RETRATITO_EXE), args);
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(atalhoOcupado(), 10000);
+    }
+    ~Programa()
+    {
+        p.terminate();
+        if (!p.waitForFinished(3000))
+            p.kill();
+        p.waitForFinished();
+    }
+};
+} // namespace
+
+class TstPrograma : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fingirBandeja(); }
+
+    void capturaCopiaEVolta()
+    {
+        QWidget anterior;
+        anterior.setWindowTitle(QStringLiteral("anterior"));
+        anterior.resize(300, 200);
+        anterior.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anterior));
+        QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", QString::number(anterior.winId())});
+        QTRY_COMPARE(cardinal(raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW), quint32(anterior.winId()));
+
+        Programa r;
+        r.iniciar({QStringLiteral("--bandeja")});
+        const qint64 pid = r.p.processId();
+        tecla(QStringLiteral("super+shift+x"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000); // one editor per screen
+        tecla(QStringLiteral("Print")); // while capturing: no trace
+        QTest::qWait(500);
+        QCOMPARE(janelasDe(pid).size(), 2);
+
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {"mousemove", "300", "300", "mousedown", "1", "mousemove", "500", "450", "mousemove",
+                           "700", "600", "mouseup", "1"});
+        QTest::qWait(200);
+        tecla(QStringLiteral("ctrl+c"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tiposNaAreaDeTransferencia().contains(QStringLiteral("image/png")), 5000);
+        QVERIFY(tiposNaAreaDeTransferencia().contains(QStringLiteral("image/tiff")));
+        QTRY_COMPARE_WITH_TIMEOUT(cardinal(raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW),
+                                  quint32(anterior.winId()), 5000);
+
+        // The other shortcut opens it again; Escape cancels.
+        tecla(QStringLiteral("Print"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        tecla(QStringLiteral("Escape"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+
+        // A second launch re-opens the first one and ends.
+        QProcess segundo;
+        segundo.start(QStringLiteral(RETRATITO_EXE), {});
+        QVERIFY(segundo.waitForFinished(10000));
+        QCOMPARE(segundo.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        tecla(QStringLiteral("Escape"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+    }
+
+    void inicioQuieto_data()
+    {
+        QTest::addColumn<bool>("bandeja");
+        QTest::newRow("normal mostra o aviso") << false;
+        QTest::newRow("--bandeja nao mostra") << true;
+    }
+    void inicioQuieto()
+    {
+        QFETCH(bool, bandeja);
+        QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("token-guardado"), true)));
+        Programa r;
+        r.iniciar(bandeja ? QStringList{QStringLiteral("--bandeja")} : QStringList{});
+        bool sobreposta = false;
+        QTest::qWait(1500); // the stored account is read asynchronously
+        janelasDe(r.p.processId(), &sobreposta);
+        QCOMPARE(sobreposta, !bandeja); // the toast is our only override-redirect window
+        QCoro::waitFor(Guarda::apagarSessao());
+    }
+};
+
+QTEST_MAIN(TstPrograma)
+#include "tst_programa.moc"
