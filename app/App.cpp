@@ -4,6 +4,7 @@
 #include "app/Aviso.h"
 #include "app/Entrada.h"
 #include "app/Guarda.h"
+#include "app/Icone.h"
 #include "app/Tema.h"
 #include "app/Tela.h"
 #include "app/UI.h"
@@ -34,30 +35,6 @@
 namespace {
 const QString siteRaiz = QStringLiteral("https://retratito.app");
 
-QIcon iconeBarra()
-{
-    // Drawn, not loaded: a rounded frame with a lens, crisp at 1x and 2x.
-    QIcon icone;
-    for (int escala : {1, 2}) {
-        QPixmap px(18 * escala, 18 * escala);
-        px.setDevicePixelRatio(escala);
-        px.fill(Qt::transparent);
-        QPainter p(&px);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath corpo;
-        corpo.addRoundedRect(QRectF(1.5, 4.5, 15, 11), 3, 3);
-        p.fillPath(corpo, Tema::magenta);
-        p.setBrush(Tema::noite);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(9, 10), 3.6, 3.6);
-        p.setBrush(Tema::magenta);
-        p.drawRoundedRect(QRectF(5, 2, 5, 3), 1, 1);
-        p.end();
-        icone.addPixmap(px);
-    }
-    return icone;
-}
-
 QString argumentoExec(const QString& caminho)
 {
     // Desktop-entry quoting: inside quotes, escape " ` $ \ ; then escape backslashes of the
@@ -86,7 +63,7 @@ QCoro::Task<> App::iniciar()
 {
     QPointer<App> eu(this);
     menu = new QMenu;
-    item = new QSystemTrayIcon(iconeBarra(), this);
+    item = new QSystemTrayIcon(Icone::aplicativo(), this);
     item->setContextMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &App::montarMenu);
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {

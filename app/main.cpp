@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/Entrada.h"
+#include "app/Icone.h"
 #include "app/Instancia.h"
 #include "scenarios/Testes.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     a.setApplicationVersion(QStringLiteral(RETRATITO_VERSAO));
     a.setDesktopFileName(QStringLiteral("app.retratito.Retratito"));
     a.setQuitOnLastWindowClosed(false);
+    a.setWindowIcon(Icone::aplicativo(64));
 
     if (const auto escolha = escolherCenario(argumentos)) {
         const QString v = escolha->valor;
