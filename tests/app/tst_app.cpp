@@ -126,6 +126,21 @@ private slots:
         a.relogioCaptura.stop();
     }
 
+    void sessaoWayland()
+    {
+        // X11 grabs cannot see other programs here: the capture is refused with the explanation.
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        App a;
+        RespondeAlertas alertas;
+        a.capturar(0);
+        QTRY_COMPARE(alertas.visto.vezes, 1);
+        QCOMPARE(alertas.visto.titulo, QStringLiteral("O Retratito não consegue ver a tela nesta sessão"));
+        QVERIFY(!a.capturando);
+        QVERIFY(!a.controlador);
+        QVERIFY(!Guarda::config().contains(QStringLiteral("pediuTela")));
+        qputenv("XDG_SESSION_TYPE", "x11");
+    }
+
     void copiaLocalNomes()
     {
         App a;
