@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -46,15 +48,20 @@ struct Teclado {
     }
 };
 
+// Ends the wait at the editor's first paint. A real event loop, not a polling wait: QTest's
+// waits sleep between polls, which would be measured too.
 struct PrimeiraPintura : QObject {
     bool pintou = false;
     qint64 quando = 0;
     QElapsedTimer* relogio = nullptr;
+    QEventLoop* laco = nullptr;
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (!pintou && e->type() == QEvent::Paint && qobject_cast<VistaCaptura*>(o)) {
             pintou = true;
             quando = relogio->nsecsElapsed();
+            if (laco)
+                laco->quit();
         }
         return false;
     }
@@ -94,9 +101,14 @@ int main(int argc, char** argv)
         crus.append(r.nsecsElapsed() / 1e6);
 
         filtro.pintou = false;
+        QEventLoop laco;
+        filtro.laco = &laco;
+        QTimer::singleShot(10000, &laco, &QEventLoop::quit);
         relogio.start();
         teclado.superShiftX();
-        if (!QTest::qWaitFor([&] { return filtro.pintou; }, 10000)) {
+        laco.exec();
+        filtro.laco = nullptr;
+        if (!filtro.pintou) {
             std::printf("o editor não abriu\n");
             return 1;
         }
