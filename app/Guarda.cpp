@@ -32,6 +32,17 @@ void gravar(const Mapa& mapa)
 }
 
 const QString chaveItem = QStringLiteral("sessao");
+
+// Every job on the one item, never with QtKeychain's plain-file fallback.
+template <typename Job>
+Job* trabalho()
+{
+    auto* job = new Job(servico);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(chaveItem);
+    return job;
+}
 } // namespace
 
 QString pasta()
@@ -131,10 +142,7 @@ QCoro::Task<std::optional<std::pair<QString, bool>>> lerRefresh()
 {
     if (semChaveiro())
         co_return std::nullopt;
-    auto* job = new QKeychain::ReadPasswordJob(servico);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(chaveItem);
+    auto* job = trabalho<QKeychain::ReadPasswordJob>();
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
@@ -156,10 +164,7 @@ QCoro::Task<> salvar(const Sessao& sessao)
         co_return;
     QJsonObject o{{QStringLiteral("refresh"), sessao.refreshToken},
                   {QStringLiteral("visitante"), sessao.visitante}};
-    auto* job = new QKeychain::WritePasswordJob(servico);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(chaveItem);
+    auto* job = trabalho<QKeychain::WritePasswordJob>();
     job->setBinaryData(QJsonDocument(o).toJson(QJsonDocument::Compact));
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
@@ -169,10 +174,7 @@ QCoro::Task<> apagarSessao()
 {
     if (semChaveiro())
         co_return;
-    auto* job = new QKeychain::DeletePasswordJob(servico);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->setKey(chaveItem);
+    auto* job = trabalho<QKeychain::DeletePasswordJob>();
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
 }

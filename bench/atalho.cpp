@@ -71,16 +71,7 @@ struct PrimeiraPintura : QObject {
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
-    QList<QLabel*> fundos;
-    for (QScreen* s : QGuiApplication::screens()) {
-        auto* l = new QLabel;
-        l->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        l->setPixmap(QPixmap::fromImage(Testes::imagemDeTeste(s->geometry().width(), s->geometry().height())));
-        l->setGeometry(s->geometry());
-        l->show();
-        fundos.append(l);
-    }
-    QTest::qWait(500);
+    const QList<QLabel*> fundos = mostrarFundos();
 
     App app;
     app.atalhos = std::make_unique<Atalhos>([&app] { app.capturar(0); }, app.ajustes.atalho1, app.ajustes.atalho2);

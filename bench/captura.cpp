@@ -36,17 +36,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int vezes = 15;
-    // Realistic content: the sample text picture on every screen.
-    QList<QLabel*> janelas;
-    for (QScreen* s : QGuiApplication::screens()) {
-        auto* l = new QLabel;
-        l->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        l->setPixmap(QPixmap::fromImage(Testes::imagemDeTeste(s->geometry().width(), s->geometry().height())));
-        l->setGeometry(s->geometry());
-        l->show();
-        janelas.append(l);
-    }
-    QTest::qWait(500);
+    const QList<QLabel*> janelas = mostrarFundos();
 
     QList<QRect> areas;
     for (QScreen* s : QGuiApplication::screens())

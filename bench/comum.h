@@ -1,10 +1,17 @@
 #pragma once
 // Shared by the benchmarks: medians and the raw X grab every capture is compared with.
+#include <QGuiApplication>
+#include <QLabel>
 #include <QList>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
+
+#include "scenarios/Testes.h"
 
 inline double mediana(QList<double> v)
 {
@@ -24,4 +31,20 @@ inline void grabCru(const QList<QRect>& areas)
     for (auto p : pedidos)
         std::free(xcb_get_image_reply(c, p, nullptr));
     xcb_disconnect(c);
+}
+
+// Realistic content under the capture: the sample text picture on every screen.
+inline QList<QLabel*> mostrarFundos()
+{
+    QList<QLabel*> fundos;
+    for (QScreen* s : QGuiApplication::screens()) {
+        auto* l = new QLabel;
+        l->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        l->setPixmap(QPixmap::fromImage(Testes::imagemDeTeste(s->geometry().width(), s->geometry().height())));
+        l->setGeometry(s->geometry());
+        l->show();
+        fundos.append(l);
+    }
+    QTest::qWait(500);
+    return fundos;
 }
