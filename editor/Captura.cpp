@@ -1,5 +1,6 @@
 // The capture session, its windows, and the view's lifecycle, result and keys.
 #include "editor/Captura.h"
+#include "editor/Barra.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -14,7 +15,7 @@
 
 VistaCaptura::VistaCaptura(const QRect& quadro, const FotoTela& foto_, Ajustes& ajustes, QWidget* pai)
     : QWidget(pai), foto(foto_), areaFoto(0, 0, quadro.width(), quadro.height()), aj(ajustes),
-      barra(new QWidget(this)), cbLegenda(new QCheckBox(QStringLiteral("Legenda"), barra)),
+      barra(new BarraView(this)), cbLegenda(new QCheckBox(QStringLiteral("Legenda"), barra)),
       caixaLegenda(new QLineEdit(this)), cursorAtual(Cruz::cursor())
 {
     setGeometry(quadro);

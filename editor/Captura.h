@@ -177,6 +177,23 @@ public:
     void escalarRecorte(const std::shared_ptr<RecorteObj>& r, qint64 n);
     void embaralhar(const QRectF& r);
     void posicionarBarra();
+    // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
+    // rectangle's colour with its button redrawn (a test hook).
+    void posicionarLegenda();
+    void mudouLegenda();
+    void testeCorRetangulo(const QColor& c);
+    // The colour button: commits the open text box and opens the palette under the button.
+    void abrirPaleta();
+    // The text tool's size and background choices (a box open: the box; a label selected: the label).
+    void escolherTamanhoTexto(qint64 n);
+    void escolherFundoTexto(const std::optional<QColor>& f);
+    // The scramble password panel over the padlock button, and the padlock's icon and tooltip.
+    void abrirSenha();
+    void atualizarCadeado();
+    // Choices of the options menus, in points.
+    static const QList<qint64> espessuras;      // pen, line, arrow, rectangle
+    static const QList<qint64> espessurasMarca; // highlighter
+    static const QList<qint64> tamanhosFonte;   // text
 
     // ---- state (read by the other editor parts, the shell and the self-tests) ----
     FotoTela foto;                              // this screen's photo
@@ -285,12 +302,15 @@ private:
     void menuDeContexto(const QPointF& global);
     bool temOpcoesProprias(Ferramenta f) const;
     void opcoes(Ferramenta f);
+    void menuDeComandos(QWidget* botao, bool estiloBorrar, bool embaralhar);
     QCursor cursorPara(const QPointF& p) const;
     void ativarFixada();
     void arrastarJanelaFixada(QMouseEvent& e);
     void escalarFixada(qreal fator);
     void pedirAFixada(Acao acao);
     void sairDaFixada();
+
+    friend class TstBarra; // the toolbar's and menus' tests reach the menus behind the buttons
 };
 
 // One capture window: frameless, full screen on its screen, stay on top; it shows the frozen photo and

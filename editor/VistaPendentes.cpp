@@ -47,21 +47,10 @@ void VistaCaptura::apagarRecorte(const std::shared_ptr<RecorteObj>&) {}
 void VistaCaptura::registrarRecorte(const std::shared_ptr<RecorteObj>&, const RecorteObj::Estado&, bool) {}
 void VistaCaptura::desenharAlcasRecorte(const RecorteObj&, QPainter&) const {}
 
-// ---- toolbar and menus
-void VistaCaptura::montarBarra() {}
-void VistaCaptura::montarLegenda() {}
-void VistaCaptura::posicionarBarra() {}
-void VistaCaptura::realcarBotoes() {}
-void VistaCaptura::menuDeContexto(const QPointF&) {}
-bool VistaCaptura::temOpcoesProprias(Ferramenta) const
-{
-    return false;
-}
-void VistaCaptura::opcoes(Ferramenta) {}
-void CapturaControlador::fecharPainelDeCores() {}
-
 // ---- scramble tool
 void VistaCaptura::embaralhar(const QRectF&) {}
+void VistaCaptura::abrirSenha() {}
+void VistaCaptura::atualizarCadeado() {}
 void VistaCaptura::desenharEmbaralho(const Marcas::Embaralho&, QPainter&) const {}
 
 // ---- pinned prints (no view is pinned yet)

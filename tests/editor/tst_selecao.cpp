@@ -1,5 +1,6 @@
 // Choosing, moving and resizing the selection; the drawing tools and their marks.
 #include "Apoio.h"
+#include "editor/Menus.h"
 
 #include "app/Guarda.h"
 #include "app/Tema.h"
@@ -356,12 +357,17 @@ private slots:
     {
         Editor e;
         e.selecionar(area, Ferramenta::caneta);
+        // Both presses open the context menu: looked at, not shown (a shown menu would wait for a user).
+        int menus = 0;
+        Menus::interceptar() = [&menus](QMenu&, QPoint) { ++menus; };
         QMouseEvent ctrl(QEvent::MouseButtonPress, QPointF(200, 200), QPointF(200, 200), QPointF(200, 200),
                          Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
         QApplication::sendEvent(e.v, &ctrl);
         QMouseEvent direito(QEvent::MouseButtonPress, QPointF(900, 800), QPointF(900, 800), QPointF(900, 800),
                             Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(e.v, &direito);
+        Menus::interceptar() = nullptr;
+        QCOMPARE(menus, 2);
         QCOMPARE(e.v->arraste, Arraste::nada);
         QCOMPARE(e.v->sel, area);
         QVERIFY(e.v->marcas.isEmpty());

@@ -1,0 +1,7 @@
+#include "scrambler/Embaralhar.h"
+
+QString& Embaralhar::senha()
+{
+    static QString valor;
+    return valor;
+}
