@@ -54,6 +54,8 @@ QString argumentoExec(const QString& caminho)
 App::App() : ajustes(Ajustes::ler())
 {
     relogioCaptura.setSingleShot(true);
+    esperaBarras.setSingleShot(true);
+    esperaBarras.setInterval(120);
     connect(&relogioCaptura, &QTimer::timeout, this, [this] { fotografar(); });
 }
 
@@ -289,6 +291,23 @@ QCoro::Task<> App::fotografar()
         pedirPermissao();
         co_return;
     }
+    // Pinned toolbars must not appear in the photos.
+    bool escondeu = false;
+    for (Fixada* f : QList<Fixada*>(fixadas)) {
+        if (!f->barraVisivel)
+            continue;
+        escondeu = true;
+        f->vista->sairDaEdicao();
+        if (Fixada::ativa == f)
+            Fixada::ativa = nullptr;
+        f->esconderBarra();
+    }
+    if (escondeu) {
+        esperaBarras.start();
+        co_await esperaBarras;
+        if (!eu)
+            co_return;
+    }
     QList<FotoTela> fotos;
     QString erro;
     try {
@@ -314,10 +333,66 @@ QCoro::Task<> App::fotografar()
                                          if (eu)
                                              eu->terminouCaptura(a, std::move(img), std::move(leg));
                                      });
+    c->aoFixar = [eu](VistaCaptura* v, QRectF area) {
+        if (eu)
+            eu->fixar(v, area);
+    };
     if (controlador)
         controlador->deleteLater();
     controlador = c;
     c->mostrar();
+}
+
+void App::fixar(VistaCaptura* vista, QRectF area)
+{
+    // The controller is still on the stack that called us: release it later.
+    if (controlador)
+        controlador->deleteLater();
+    controlador = nullptr;
+    capturando = false;
+    ajustes.salvar();
+    QPointer<App> eu(this);
+    auto* f = new Fixada(
+        vista, area,
+        [eu](Acao acao, QImage imagem, std::optional<QString> legenda) {
+            if (!eu)
+                return;
+            // A pinned print's delivery returns to no earlier window.
+            eu->appAnterior = 0;
+            switch (acao) {
+            case Acao::enviar:
+                ++eu->enviando;
+                [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
+                    co_await eu->prepararEnvio(img, leg);
+                    if (eu)
+                        --eu->enviando;
+                }(eu, imagem, legenda);
+                break;
+            case Acao::copiar:
+                eu->copiarImagem(imagem);
+                if (eu->ajustes.avisos)
+                    Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+                break;
+            case Acao::salvar:
+                eu->salvarComo(imagem);
+                break;
+            case Acao::cancelar:
+            case Acao::fixar:
+                break;
+            }
+        },
+        [eu](Fixada* f) {
+            if (!eu)
+                return;
+            eu->fixadas.removeAll(f);
+            f->deleteLater(); // it may be closing from inside one of its own handlers
+        });
+    f->setParent(this);
+    f->anterior = [eu] { return eu ? eu->rastreio.ultima() : JanelaAnterior::Id(0); };
+    fixadas.append(f);
+    f->janela->show();
+    f->janela->raise();
+    f->ativar();
 }
 
 void App::reativarAnterior()

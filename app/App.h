@@ -4,6 +4,7 @@
 #include "app/Ajustes.h"
 #include "cloud/Nuvem.h"
 #include "editor/Captura.h"
+#include "editor/Fixada.h"
 #include "platform/JanelaAnterior.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,8 @@ public:
     void dispararAtraso(); // runs a pending delayed capture now
     QCoro::Task<> fotografar();
     void terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda);
+    // The editor pinned its selection: `area` in global coordinates.
+    void fixar(VistaCaptura* vista, QRectF area);
     void salvarComo(const QImage& imagem);
     void copiarImagem(const QImage& imagem);
     static QString dataHora();
@@ -87,7 +90,7 @@ public:
     QTimer relogioUpdate;
     bool atualizando = false;
     int enviando = 0;
-    QList<QObject*> fixadas;
+    QList<Fixada*> fixadas; // open pinned prints, oldest first; children of the delegate
     std::optional<QString> versaoQueFalhou;
     JanelaAnterior rastreio;
 
@@ -97,5 +100,6 @@ public:
         enviarNuvem = Nuvem::enviar;
     static inline QString executavel; // empty: the running one
     QTimer relogioCaptura; // the trigger's delay
+    QTimer esperaBarras;   // lets hidden pinned toolbars leave the screen before the photos
 
 };

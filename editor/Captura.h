@@ -91,6 +91,9 @@ public:
     void terminar(Acao acao);
     // The whole screen becomes the selection.
     void telaInteira();
+    // Turns the view into the pinned view hosted by `f`: only the selected part of the photo is kept, the
+    // toolbar is rebuilt for a pinned print, and the strip and caption field move into f's toolbar window.
+    QPair<QWidget*, QWidget*> virarFixada(Fixada* f);
     // Makes `f` the current tool; with `abrirOpcoes`, choosing the current tool again opens its options.
     void escolher(Ferramenta f, bool abrirOpcoes);
 

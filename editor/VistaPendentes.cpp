@@ -52,10 +52,3 @@ void VistaCaptura::embaralhar(const QRectF&) {}
 void VistaCaptura::abrirSenha() {}
 void VistaCaptura::atualizarCadeado() {}
 void VistaCaptura::desenharEmbaralho(const Marcas::Embaralho&, QPainter&) const {}
-
-// ---- pinned prints (no view is pinned yet)
-void VistaCaptura::ativarFixada() {}
-void VistaCaptura::arrastarJanelaFixada(QMouseEvent&) {}
-void VistaCaptura::escalarFixada(qreal) {}
-void VistaCaptura::pedirAFixada(Acao) {}
-void VistaCaptura::sairDaFixada() {}

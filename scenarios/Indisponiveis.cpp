@@ -16,6 +16,5 @@ QCoro::Task<int> janela() { co_return indisponivel(); }
 QCoro::Task<int> janelas(QString) { co_return indisponivel(); }
 QCoro::Task<int> desenho(QString) { co_return indisponivel(); }
 QCoro::Task<int> atualizar(QString) { co_return indisponivel(); }
-QCoro::Task<int> fixar() { co_return indisponivel(); }
 int embaralhar(const QString&) { return indisponivel(); }
 } // namespace Testes

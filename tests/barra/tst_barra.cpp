@@ -407,11 +407,11 @@ private slots:
         for (int i = 0; i < 19; ++i) {
             IconeBotao b(todosIcones[size_t(i)], 34, QString());
             b.corAtual = [] { return QColor(30, 136, 229); };
-            b.render(&p, QPoint(6 + passo * i, 6));
+            b.render(&p, QPoint(6 + passo * i, 6), QRegion(), QWidget::DrawChildren);
             b.temOpcoes = i < 11;
             b.selecionado = i < 11 && i % 2 == 0;
             b.principal = i == 14;
-            b.render(&p, QPoint(6 + passo * i, 6 + passo));
+            b.render(&p, QPoint(6 + passo * i, 6 + passo), QRegion(), QWidget::DrawChildren);
         }
         p.end();
         const QString nome = QStringLiteral(RETRATITO_EDITOR_SAIDA "/icones-%1x.png").arg(escala);
@@ -600,7 +600,7 @@ private slots:
         abrirOpcoes(e.v, Ferramenta::texto);
         QCOMPARE(olho.menus.size(), 2);
         QCOMPARE(olho.menus[1], QStringList{"[paleta]"});
-        QCOMPARE(olho.onde[1], olho.onde[0] - QPoint(0, 0) + (olho.onde[1] - olho.onde[0])); // same button
+        QCOMPARE(olho.onde[1].x(), olho.onde[0].x()); // above the same button
         QCOMPARE(e.aj.fundoTexto, std::optional<QColor>(QColor(0, 0, 0)));
         // Now with a background: it is the one marked.
         olho.agir = nullptr;
@@ -772,7 +772,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(e.v->window()));
         e.v->window()->repaint();
         QCoreApplication::processEvents();
-        const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/editor-xvfb.png");
+        const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/editor-xvfb-%1x.png")
+                                  .arg(e.v->devicePixelRatio());
         QFile::remove(saida);
         QProcess import;
         import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), saida});
@@ -781,8 +782,69 @@ private slots:
         QImage tela(saida);
         QVERIFY(!tela.isNull());
         // The strip's frame is drawn where the toolbar is.
-        const QPoint canto = e.v->barra->mapToGlobal(QPoint(e.v->barra->width() / 2, 0));
+        const QPoint canto = e.v->barra->mapToGlobal(QPoint(e.v->barra->width() / 2, 0)) * e.v->devicePixelRatio();
         QVERIFY(perto(tela.pixelColor(canto), Tema::magenta, 40));
+    }
+
+    // Real menus on the X server: each is shown, photographed, and the palette is clicked with the pointer.
+    void menusNaTela()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server");
+        Editor e;
+        e.controlador->mostrar();
+        QVERIFY(QTest::qWaitForWindowExposed(e.v->window()));
+        e.selecionar(QRectF(260, 180, 820, 460), Ferramenta::texto);
+        QString nome;
+        std::function<void(QMenu&)> depois;
+        Menus::interceptar() = [&](QMenu& m, QPoint onde) {
+            m.popup(onde);
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            m.repaint();
+            QCoreApplication::processEvents();
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"),
+                               QStringLiteral(RETRATITO_EDITOR_SAIDA "/menu-%1.png").arg(nome)});
+            if (depois)
+                depois(m);
+            else
+                m.close();
+        };
+        nome = QStringLiteral("fonte");
+        abrirOpcoes(e.v, Ferramenta::texto);
+        nome = QStringLiteral("espessura");
+        e.aj.cor = QColor(0, 0, 0); // black shows lilac on the dark menu
+        abrirOpcoes(e.v, Ferramenta::caneta);
+        nome = QStringLiteral("comandos");
+        abrirOpcoes(e.v, Ferramenta::borrar);
+        // The palette: a real click on cell 6 picks it and closes the menu.
+        nome = QStringLiteral("paleta");
+        depois = [](QMenu& m) {
+            PaletaView* p = paletaDe(m);
+            QVERIFY(p);
+            const QPoint alvo = p->mapToGlobal(PaletaView::retangulo(6).center()).toPoint();
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(alvo.x()), QString::number(alvo.y()),
+                               QStringLiteral("click"), QStringLiteral("1")});
+            QTRY_VERIFY(!m.isVisible());
+        };
+        e.v->abrirPaleta();
+        Menus::interceptar() = nullptr;
+        QCOMPARE(e.aj.cor, Menus::paleta()[6]);
+
+        // The colour dialog stacks above the full-screen capture window, and a click in it reports.
+        QList<QColor> vindas;
+        Menus::maisCores(Menus::paleta()[6], e.v->window(), [&](QColor c) { vindas << c; });
+        QColorDialog* d = Menus::painelDeCores();
+        QVERIFY(d && QTest::qWaitForWindowExposed(d));
+        QTRY_VERIFY(QGuiApplication::focusWindow() == d->windowHandle());
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     QStringLiteral(RETRATITO_EDITOR_SAIDA "/mais-cores.png")});
+        QVERIFY(vindas.isEmpty());
+        d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        QCOMPARE(vindas, QList<QColor>{QColor(0x12, 0x34, 0x56)});
+        e.controlador->fechar();
+        QTRY_VERIFY(!Menus::painelDeCores() || !Menus::painelDeCores()->isVisible());
     }
 };
 
