@@ -20,6 +20,7 @@ VistaCaptura::VistaCaptura(const QRect& quadro, const FotoTela& foto_, Ajustes& 
 {
     setGeometry(quadro);
     setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true); // the pointer shape follows what a press would do
     setCursor(cursorAtual);
     rajada.setSingleShot(true);
     rajada.setInterval(800);
@@ -31,6 +32,7 @@ VistaCaptura::VistaCaptura(const QRect& quadro, const FotoTela& foto_, Ajustes& 
     barra->hide();
     montarLegenda();
     caixaLegenda->hide();
+    prepararTextos();
 }
 
 void VistaCaptura::recomecar()

@@ -175,9 +175,22 @@ public:
     void duplicarTexto(const std::shared_ptr<TextoObj>& t);
     void testeTexto(const QString& s);
     void sairDaEdicao();
+    // The open box's font and frame, fitted to its text; its text and background colours.
+    void ajustarCaixa();
+    void pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo);
+    // Changes one label, redraws it and (unless `empilha` is false) pushes the entry that restores it.
+    void mudarTexto(const std::shared_ptr<TextoObj>& t, const std::function<void(TextoObj&)>& mudanca,
+                    bool empilha = true);
+    // The colour action: the drawing colour, and the open box or the selected label. `continua`: a step
+    // of a drag in the colour dialog; such steps on one label form one undo entry (bursts of 0.8 s).
+    void escolherCor(const QColor& cor, bool continua = false);
+    void fimDaRajadaCor(); // what the colour burst timer does when it fires; tests call it
     void duplicarRecorte(const std::shared_ptr<RecorteObj>& r);
     void apagarRecorte(const std::shared_ptr<RecorteObj>& r);
     void escalarRecorte(const std::shared_ptr<RecorteObj>& r, qint64 n);
+    // Pointer shapes: a selection handle's resize arrow; a piece handle's, by its direction on screen.
+    static QCursor cursorDa(Alca a);
+    static QCursor cursorAlcaRecorte(const RecorteObj& r, const QPointF& direcao);
     void embaralhar(const QRectF& r);
     void posicionarBarra();
     // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
@@ -249,6 +262,9 @@ public:
     qint64 caixaTam = 20;                       // nominal text size of the open box
     QColor caixaCor = Qt::red;                  // text colour of the open box
     std::optional<QColor> caixaFundo;           // background colour of the open box
+    QTimer rajadaCor;                           // running while a burst of colour-dialog changes lasts
+    std::shared_ptr<void> rajadaCorDe;          // the label of that burst
+    std::shared_ptr<bool> entradaRajadaCor;     // false once the burst's undo entry has run
     QWidget* const barra;                       // the toolbar strip (hidden until a selection)
     QMap<Ferramenta, IconeBotao*> botoes;       // the tool buttons
     QPointer<IconeBotao> botaoCor;              // the colour button
@@ -265,6 +281,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
     // Pieces: which of the selected piece's handles is under p (giro: the knob), and their operations.
@@ -307,6 +324,13 @@ private:
     void opcoes(Ferramenta f);
     void menuDeComandos(QWidget* botao, bool estiloBorrar, bool embaralhar);
     QCursor cursorPara(const QPointF& p) const;
+    void moverPonteiro(const QPointF& posicao);
+    void mostrarBarraDaFixada();
+    void prepararTextos();
+    void limitarLegenda();
+    void empilharTiraTexto(const std::shared_ptr<TextoObj>& t);
+    void marcarEntradaDaRajadaCor();
+    bool novaRajadaCor(const std::shared_ptr<void>& objeto);
     void ativarFixada();
     void arrastarJanelaFixada(QMouseEvent& e);
     void escalarFixada(qreal fator);

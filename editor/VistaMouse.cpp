@@ -115,6 +115,8 @@ void VistaCaptura::mouseMoveEvent(QMouseEvent* e)
 {
     if (e->buttons() & Qt::LeftButton)
         arrastar(*e);
+    else
+        moverPonteiro(e->position());
 }
 
 void VistaCaptura::mouseReleaseEvent(QMouseEvent* e)

@@ -1,0 +1,634 @@
+// Text labels: writing and re-editing them in the text box, the changes made to committed labels and
+// their undo entries, and the caption field.
+#include "Objetos.h"
+
+#include "app/Tema.h"
+#include "editor/Barra.h"
+#include "editor/Menus.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
+#include <QWidgetAction>
+
+namespace {
+const QRectF area(100, 100, 600, 400);
+const QPointF aqui(200, 200);
+
+QLineEdit* caixa(const Editor& e)
+{
+    return e.v->caixaTexto.data();
+}
+
+// A new label written at `aqui` with the text tool and committed with Return.
+std::shared_ptr<TextoObj> escrever(Editor& e, const QString& texto)
+{
+    e.v->escolher(Ferramenta::texto, false);
+    e.d.arrastar({aqui});
+    if (!caixa(e))
+        return nullptr;
+    QTest::keyClicks(caixa(e), texto);
+    QTest::keyClick(caixa(e), Qt::Key_Return);
+    return e.v->textos.isEmpty() ? nullptr : e.v->textos.last();
+}
+
+std::shared_ptr<TextoObj> rotulo(Editor& e, const QString& texto, const QPointF& pos,
+                                 std::optional<QColor> fundo = std::nullopt)
+{
+    auto t = std::make_shared<TextoObj>(TextoObj{texto, pos, Qt::red, 20, fundo});
+    e.v->textos.append(t);
+    return t;
+}
+
+int graficos(const QString& s)
+{
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
+    int n = 0;
+    while (f.toNextBoundary() >= 0)
+        ++n;
+    return n;
+}
+} // namespace
+
+class TstTextos : public QObject {
+    Q_OBJECT
+private slots:
+    // Writing a label: one undo entry for the whole label, whichever way it is committed.
+    void escreverUmaEntrada_data()
+    {
+        QTest::addColumn<int>("como");
+        QTest::newRow("Return") << 0;
+        QTest::newRow("Enter do teclado numérico") << 1;
+        QTest::newRow("testeTexto") << 2;
+    }
+    void escreverUmaEntrada()
+    {
+        QFETCH(int, como);
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        const auto antes = e.d.foto();
+        e.d.arrastar({aqui});
+        QVERIFY(caixa(e));
+        QCOMPARE(e.v->window()->focusWidget(), caixa(e));
+        if (como == 2) {
+            e.v->testeTexto(QStringLiteral("Ola mundo"));
+        } else {
+            QTest::keyClicks(caixa(e), QStringLiteral("Ola mundo"));
+            QCOMPARE(e.v->desfazer.size(), 0); // typing pushes nothing
+            if (como == 0)
+                QTest::keyClick(caixa(e), Qt::Key_Return);
+            else
+                QTest::keyClick(caixa(e), Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QVERIFY(!caixa(e));
+        QVERIFY(e.fins.isEmpty() && !e.controlador->acabou); // the capture goes on
+        QCOMPARE(e.v->textos.size(), 1);
+        const auto t = e.v->textos[0];
+        QCOMPARE(t->texto, QStringLiteral("Ola mundo"));
+        QCOMPARE(t->pos, aqui);
+        QCOMPARE(t->tam, e.aj.tamFonte);
+        QCOMPARE(t->cor, e.aj.cor);
+        QCOMPARE(e.v->textoSel, t);
+        QCOMPARE(e.v->window()->focusWidget(), e.v.data()); // the keyboard is the editor's again
+        QCOMPARE(e.v->desfazer.size(), 1);
+        QVERIFY(e.d.foto() != antes);
+        QVERIFY(e.teclar(teclaZ, QStringLiteral("z"), true));
+        QVERIFY(e.v->textos.isEmpty() && !e.v->textoSel);
+        QCOMPARE(e.d.foto(), antes);
+    }
+
+    // Committing a box whose text trims to nothing: a new label vanishes, a re-edited one is deleted.
+    void caixaVazia_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::newRow("nada") << QString();
+        QTest::newRow("só espaços") << QStringLiteral("   ");
+    }
+    void caixaVazia()
+    {
+        QFETCH(QString, digitado);
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        QVERIFY(!escrever(e, digitado));
+        QVERIFY(e.v->textos.isEmpty());
+        QVERIFY(e.v->desfazer.isEmpty());
+
+        const auto a = rotulo(e, QStringLiteral("A"), QPointF(150, 150));
+        const auto b = rotulo(e, QStringLiteral("B"), QPointF(400, 300));
+        const auto antes = e.d.foto();
+        e.v->abrirTexto(a->pos, a);
+        caixa(e)->setText(digitado);
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->textos, QList<std::shared_ptr<TextoObj>>{b});
+        QCOMPARE(e.v->desfazer.size(), 1);
+        e.v->desfazerUltimo();
+        QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{a, b})); // back at its index
+        QVERIFY(!e.v->textoSel);
+        QCOMPARE(e.d.foto(), antes);
+    }
+
+    // Re-editing: only a real change pushes an entry; the label keeps its place in the drawing order.
+    void reeditar_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("mudanca"); // 0 none, 1 size, 2 colour, 3 background
+        QTest::addColumn<int>("entradas");
+        QTest::newRow("sem mudar nada") << QStringLiteral("Oi") << 0 << 0;
+        QTest::newRow("espaços em volta só") << QStringLiteral("  Oi ") << 0 << 0;
+        QTest::newRow("outro texto") << QStringLiteral("Olá") << 0 << 1;
+        QTest::newRow("outro tamanho") << QStringLiteral("Oi") << 1 << 1;
+        QTest::newRow("outra cor") << QStringLiteral("Oi") << 2 << 1;
+        QTest::newRow("mesma cor em outra precisão") << QStringLiteral("Oi") << 4 << 0;
+        QTest::newRow("fundo onde não havia") << QStringLiteral("Oi") << 3 << 1;
+    }
+    void reeditar()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, mudanca);
+        QFETCH(int, entradas);
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
+        const auto outro = rotulo(e, QStringLiteral("Outro"), QPointF(500, 400));
+        const auto antes = e.d.foto();
+        duploClique(e.v, e.v->caixaDoTexto(*t).center());
+        QVERIFY(caixa(e));
+        QCOMPARE(e.v->textoEditado, t);
+        QCOMPARE(e.v->textoSel, t);
+        QCOMPARE(caixa(e)->text(), QStringLiteral("Oi"));
+        caixa(e)->setText(texto);
+        if (mudanca == 1)
+            e.v->escolherTamanhoTexto(30);
+        else if (mudanca == 2)
+            e.v->escolherCor(Qt::blue);
+        else if (mudanca == 3)
+            e.v->escolherFundoTexto(QColor(Qt::yellow));
+        else if (mudanca == 4)
+            e.v->escolherCor(QColor::fromRgbF(1.0f, 0.001f, 0.0f)); // "FF0000" all the same
+        QCOMPARE(e.v->desfazer.size(), 0); // choices with a box open change only the box
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QVERIFY(!e.v->textoEditado);
+        QCOMPARE(e.v->desfazer.size(), entradas);
+        QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{t, outro}));
+        QCOMPARE(t->pos, QPointF(300, 300));
+        if (entradas) {
+            QVERIFY(e.d.foto() != antes);
+            e.v->desfazerUltimo();
+            QCOMPARE(t->texto, QStringLiteral("Oi"));
+        }
+        QCOMPARE(e.d.foto(), antes);
+    }
+
+    // Esc closes the box and leaves every label as it was; undo with a box open only closes it.
+    void fecharSemGuardar_data()
+    {
+        QTest::addColumn<bool>("peloDesfazer");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Ctrl+Z") << true;
+    }
+    void fecharSemGuardar()
+    {
+        QFETCH(bool, peloDesfazer);
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
+        e.v->escolherTamanhoTexto(40); // no label selected: only the setting
+        QCOMPARE(e.v->desfazer.size(), 0);
+        e.v->empilhar([] {});
+        const auto antes = e.d.foto();
+        e.v->abrirTexto(t->pos, t);
+        QTest::keyClicks(caixa(e), QStringLiteral(" mundo"));
+        if (peloDesfazer)
+            e.v->desfazerUltimo();
+        else
+            QTest::keyClick(caixa(e), Qt::Key_Escape);
+        QVERIFY(!caixa(e) && !e.v->textoEditado);
+        QCOMPARE(e.v->textoSel, t); // still selected
+        QCOMPARE(t->texto, QStringLiteral("Oi"));
+        QCOMPARE(e.v->desfazer.size(), 1);
+        QVERIFY(e.fins.isEmpty());
+        QCOMPARE(e.d.foto(), antes);
+    }
+
+    // Keys the box must not hand on: they would end, save or pin the capture.
+    void teclasNaCaixaNaoTerminam_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("mods");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0;
+    }
+    void teclasNaCaixaNaoTerminam()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, mods);
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
+        e.v->textoSel = t;
+        e.d.arrastar({aqui});
+        QTest::keyClicks(caixa(e), QStringLiteral("abc"));
+        QTest::keyClick(caixa(e), Qt::Key(tecla), Qt::KeyboardModifiers(mods));
+        QVERIFY(e.fins.isEmpty() && !e.controlador->acabou);
+        QCOMPARE(e.v->textos.first(), t);
+        // A key that reaches the view while the box has the keyboard is not the view's either.
+        if (caixa(e)) {
+            QVERIFY(!e.teclar(teclaS, QStringLiteral("s"), true));
+            QVERIFY(!e.teclar(teclaReturn));
+            QVERIFY(!e.teclar(teclaEsc));
+            QVERIFY(e.fins.isEmpty() && caixa(e));
+        }
+    }
+
+    // The box's frame: 2 points left of the label, as high as the text, sized as "Digite aqui" while empty.
+    void quadroDaCaixa_data()
+    {
+        QTest::addColumn<qint64>("tam");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("vazia, 20") << qint64(20) << QString();
+        QTest::newRow("vazia, 8: nunca abaixo de 60") << qint64(8) << QString();
+        QTest::newRow("com texto, 40") << qint64(40) << QStringLiteral("Um texto mais comprido");
+    }
+    void quadroDaCaixa()
+    {
+        QFETCH(qint64, tam);
+        QFETCH(QString, texto);
+        Editor e;
+        e.aj.tamFonte = tam;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        QTest::keyClicks(caixa(e), texto);
+        const QFontMetricsF fm(fonteNegrito(int(std::lround(tam * 4.0 / 3.0))));
+        const QString medida = texto.isEmpty() ? QStringLiteral("Digite aqui") : texto;
+        const qreal largura = std::max(std::ceil(fm.horizontalAdvance(medida)) + qreal(tam) + 8, 60.0);
+        QCOMPARE(caixa(e)->geometry(), QRect(int(aqui.x()) - 2, int(aqui.y()), int(largura), int(std::ceil(fm.height()))));
+        QCOMPARE(caixa(e)->font().pixelSize(), int(std::lround(tam * 4.0 / 3.0)));
+        QVERIFY(caixa(e)->placeholderText().isEmpty());
+    }
+
+    // The box's background: the label's own, else a contrast with the text colour.
+    void fundoDaCaixa_data()
+    {
+        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<std::optional<QColor>>("fundo");
+        QTest::addColumn<QColor>("visto");
+        QTest::newRow("branco: cinza escuro") << QColor(Qt::white) << std::optional<QColor>() << QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+        QTest::newRow("preto: branco") << QColor(Qt::black) << std::optional<QColor>() << QColor(Qt::white);
+        QTest::newRow("amarelo puro (0,5): branco") << QColor(255, 255, 0) << std::optional<QColor>() << QColor(Qt::white);
+        QTest::newRow("fundo escolhido") << QColor(Qt::white) << std::optional<QColor>(QColor(Qt::blue)) << QColor(Qt::blue);
+    }
+    void fundoDaCaixa()
+    {
+        QFETCH(QColor, cor);
+        QFETCH(std::optional<QColor>, fundo);
+        QFETCH(QColor, visto);
+        Editor e;
+        e.aj.cor = cor;
+        e.aj.fundoTexto = fundo;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        QVERIFY(caixa(e));
+        caixa(e)->ensurePolished();
+        const QImage img = caixa(e)->grab().toImage();
+        QVERIFY(perto(img.pixelColor(img.width() - 3, img.height() / 2), visto, 1));
+        QCOMPARE(e.v->caixaCor, cor);
+        QCOMPARE(e.v->caixaFundo, fundo);
+    }
+
+    void duplicar()
+    {
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(100, 50), QColor(Qt::green));
+        const auto acima = rotulo(e, QStringLiteral("Acima"), QPointF(400, 300));
+        const auto antes = e.d.foto();
+        e.v->textoSel = t;
+        QVERIFY(e.teclar(teclaD, QStringLiteral("d"), true));
+        QCOMPARE(e.v->textos.size(), 3);
+        const auto copia = e.v->textos.last(); // drawn above every label
+        QCOMPARE(copia->pos, QPointF(116, 66));
+        QVERIFY(copia != t);
+        QCOMPARE(copia->texto, t->texto);
+        QCOMPARE(copia->fundo, t->fundo);
+        QCOMPARE(e.v->textoSel, copia);
+        QVERIFY(e.teclar(teclaD, QStringLiteral("d"), true));
+        QCOMPARE(e.v->textos.last()->pos, QPointF(132, 82));
+        e.v->desfazerUltimo();
+        e.v->desfazerUltimo();
+        QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{t, acima}));
+        QCOMPARE(e.d.foto(), antes);
+        // With a box open no label is duplicated.
+        e.v->textoSel = t;
+        e.v->abrirTexto(QPointF(300, 400), nullptr);
+        e.v->textoSel = t;
+        e.teclar(teclaD, QStringLiteral("d"), true);
+        QCOMPARE(e.v->textos.size(), 2);
+    }
+
+    // Delete and Backspace remove the selected label, unless a piece is selected: the piece goes.
+    void apagarComTecla_data()
+    {
+        QTest::addColumn<quint16>("tecla");
+        QTest::addColumn<bool>("comPedaco");
+        QTest::newRow("Delete") << teclaDelete << false;
+        QTest::newRow("Backspace") << teclaBackspace << false;
+        QTest::newRow("Delete com pedaço") << teclaDelete << true;
+    }
+    void apagarComTecla()
+    {
+        QFETCH(quint16, tecla);
+        QFETCH(bool, comPedaco);
+        Editor e;
+        e.selecionar(area);
+        const auto a = rotulo(e, QStringLiteral("A"), QPointF(150, 150));
+        const auto b = rotulo(e, QStringLiteral("B"), QPointF(300, 300));
+        const auto c = rotulo(e, QStringLiteral("C"), QPointF(450, 400));
+        const auto antes = e.d.foto();
+        e.v->textoSel = b;
+        if (comPedaco)
+            e.v->recorteSel = std::make_shared<RecorteObj>(QRectF(500, 150, 60, 40), QColor(Qt::white));
+        QVERIFY(e.teclar(tecla));
+        if (comPedaco) {
+            QCOMPARE(e.v->textos.size(), 3);
+            QVERIFY(e.v->recorteSel == nullptr);
+            QCOMPARE(e.v->textoSel, b);
+            return;
+        }
+        QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{a, c}));
+        QVERIFY(!e.v->textoSel);
+        e.v->remover(b); // no longer there: nothing
+        QCOMPARE(e.v->desfazer.size(), 1);
+        QVERIFY(e.teclar(teclaZ, QStringLiteral("z"), true));
+        QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{a, b, c}));
+        QCOMPARE(e.d.foto(), antes);
+        // Esc with only a label selected cancels the capture.
+        e.v->textoSel = a;
+        e.teclar(teclaEsc);
+        QCOMPARE(e.fins.size(), 1);
+        QCOMPARE(e.fins[0].acao, Acao::cancelar);
+    }
+
+    // Colour, size and background of the selected label: one entry each; a label is changed even to
+    // what it already had.
+    void mudarRotuloSelecionado_data()
+    {
+        QTest::addColumn<int>("mudanca");
+        QTest::newRow("cor") << 0;
+        QTest::newRow("tamanho") << 1;
+        QTest::newRow("fundo") << 2;
+        QTest::newRow("sem fundo") << 3;
+    }
+    void mudarRotuloSelecionado()
+    {
+        QFETCH(int, mudanca);
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300), QColor(Qt::black));
+        e.v->textoSel = t;
+        const auto antes = e.d.foto();
+        switch (mudanca) {
+        case 0:
+            e.v->escolherCor(Qt::blue);
+            QCOMPARE(t->cor, QColor(Qt::blue));
+            QCOMPARE(e.aj.cor, QColor(Qt::blue));
+            break;
+        case 1:
+            e.v->escolherTamanhoTexto(56);
+            QCOMPARE(t->tam, qint64(56));
+            QCOMPARE(e.aj.tamFonte, qint64(56));
+            break;
+        case 2:
+            e.v->escolherFundoTexto(QColor(Qt::yellow));
+            QCOMPARE(t->fundo, std::optional<QColor>(QColor(Qt::yellow)));
+            break;
+        case 3:
+            e.v->escolherFundoTexto(std::nullopt);
+            QCOMPARE(t->fundo, std::optional<QColor>());
+            QCOMPARE(e.aj.fundoTexto, std::optional<QColor>());
+            break;
+        }
+        QCOMPARE(t->texto, QStringLiteral("Olá"));
+        QCOMPARE(t->pos, QPointF(300, 300));
+        QCOMPARE(e.v->desfazer.size(), 1);
+        QVERIFY(mudanca == 3 || e.d.foto() != antes);
+        e.v->desfazerUltimo();
+        QCOMPARE(e.d.foto(), antes);
+        QCOMPARE(t->fundo, std::optional<QColor>(QColor(Qt::black)));
+    }
+
+    // A drag in the colour dialog reports every step: one drag on one label is one undo entry.
+    void coresDoPainelFormamUmaEntrada()
+    {
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
+        const auto u = rotulo(e, QStringLiteral("Outro"), QPointF(300, 400));
+        e.v->textoSel = t;
+        for (int i = 0; i < 200; ++i)
+            e.v->escolherCor(QColor(i, 255 - i, 0), true);
+        QCOMPARE(e.v->desfazer.size(), 1);
+        QCOMPARE(t->cor, QColor(199, 56, 0));
+        e.v->fimDaRajadaCor(); // a pause: the next step is a new drag
+        e.v->escolherCor(Qt::blue, true);
+        e.v->escolherCor(Qt::cyan, true);
+        QCOMPARE(e.v->desfazer.size(), 2);
+        e.v->textoSel = u; // another label starts its own
+        e.v->escolherCor(Qt::green, true);
+        QCOMPARE(e.v->desfazer.size(), 3);
+        e.v->desfazerUltimo();
+        e.v->desfazerUltimo();
+        QCOMPARE(t->cor, QColor(199, 56, 0));
+        e.v->desfazerUltimo();
+        QCOMPARE(t->cor, QColor(Qt::red));
+        QCOMPARE(u->cor, QColor(Qt::red));
+        QVERIFY(e.v->desfazer.isEmpty());
+
+        // Undone in the middle of a drag, the drag's next step starts a new entry.
+        e.v->textoSel = t;
+        e.v->escolherCor(Qt::blue, true);
+        e.v->desfazerUltimo();
+        e.v->escolherCor(Qt::cyan, true);
+        QCOMPARE(e.v->desfazer.size(), 1);
+        e.v->desfazerUltimo();
+        QCOMPARE(t->cor, QColor(Qt::red));
+
+        // A palette cell is one entry each, even straight after another.
+        e.v->escolherCor(Qt::blue);
+        e.v->escolherCor(Qt::green);
+        QCOMPARE(e.v->desfazer.size(), 2);
+        e.v->escolherCor(Qt::cyan, true); // a dialog drag after a cell: its own entry
+        QCOMPARE(e.v->desfazer.size(), 3);
+    }
+
+    // The palette reached through the colour button: a cell gives one entry; the dialog's steps group.
+    void paletaEPainel()
+    {
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
+        e.v->textoSel = t;
+        QVERIFY(e.v->botaoCor);
+        auto escolherNaPaleta = [&](int indice) {
+            Menus::interceptar() = [indice](QMenu& menu, QPoint) {
+                for (QAction* a : menu.actions())
+                    if (auto* w = qobject_cast<QWidgetAction*>(a))
+                        if (auto* p = qobject_cast<PaletaView*>(w->defaultWidget())) {
+                            if (indice < 16)
+                                p->escolhida = Menus::paleta()[size_t(indice)];
+                            else
+                                p->maisCores = true;
+                        }
+            };
+            e.v->abrirPaleta();
+            Menus::interceptar() = nullptr;
+        };
+        escolherNaPaleta(4);
+        QCOMPARE(t->cor, Menus::paleta()[4]);
+        escolherNaPaleta(6);
+        QCOMPARE(e.v->desfazer.size(), 2);
+        escolherNaPaleta(16); // "Mais cores…"
+        QColorDialog* painel = Menus::painelDeCores();
+        QVERIFY(painel);
+        for (int i = 0; i < 50; ++i)
+            painel->setCurrentColor(QColor(i * 5, 0, 255 - i * 5));
+        QCOMPARE(e.v->desfazer.size(), 3);
+        QCOMPARE(t->cor, QColor(245, 0, 10));
+        e.v->desfazerUltimo();
+        QCOMPARE(t->cor, Menus::paleta()[6]);
+        Menus::fecharPainelDeCores();
+    }
+
+    // A colour chosen while the box is open colours the box only; the commit carries it.
+    void corComCaixaAberta()
+    {
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        QTest::keyClicks(caixa(e), QStringLiteral("Oi"));
+        e.v->escolherCor(Qt::blue, true);
+        e.v->escolherFundoTexto(QColor(Qt::yellow));
+        e.v->escolherTamanhoTexto(30);
+        QCOMPARE(e.v->caixaCor, QColor(Qt::blue));
+        QCOMPARE(e.v->caixaTam, qint64(30));
+        QVERIFY(e.v->desfazer.isEmpty() && e.v->textos.isEmpty());
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->desfazer.size(), 1);
+        const auto t = e.v->textos.value(0);
+        QVERIFY(t);
+        QCOMPARE(t->cor, QColor(Qt::blue));
+        QCOMPARE(t->tam, qint64(30));
+        QCOMPARE(t->fundo, std::optional<QColor>(QColor(Qt::yellow)));
+        QCOMPARE(e.aj.fundoTexto, std::optional<QColor>(QColor(Qt::yellow)));
+    }
+
+    // Opening a box commits the open one first.
+    void abrirOutraCaixa()
+    {
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        QTest::keyClicks(caixa(e), QStringLiteral("Um"));
+        e.d.arrastar({QPointF(400, 400)}); // the press commits; a second press opens a new box
+        QCOMPARE(e.v->textos.size(), 1);
+        e.d.arrastar({QPointF(400, 400)});
+        QVERIFY(caixa(e));
+        QTest::keyClicks(caixa(e), QStringLiteral("Dois"));
+        e.v->abrirTexto(QPointF(500, 200), nullptr);
+        QCOMPARE(e.v->textos.size(), 2);
+        QCOMPARE(e.v->textos[1]->texto, QStringLiteral("Dois"));
+        QCOMPARE(e.v->desfazer.size(), 2);
+    }
+
+    // Leaving editing: the box is committed, both selections go, the scissors give way to the move tool.
+    void sairDaEdicao()
+    {
+        Editor e;
+        e.selecionar(area, Ferramenta::recortar);
+        const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
+        e.d.arrastar({QPointF(150, 150), QPointF(250, 250)});
+        QVERIFY(e.v->recorteSel);
+        e.v->textoSel = t;
+        e.v->abrirTexto(t->pos, t);
+        caixa(e)->setText(QStringLiteral("Tchau"));
+        e.v->sairDaEdicao();
+        QVERIFY(!caixa(e));
+        QCOMPARE(t->texto, QStringLiteral("Tchau"));
+        QVERIFY(!e.v->textoSel && !e.v->recorteSel);
+        QCOMPARE(e.v->ferramenta, Ferramenta::mover);
+    }
+
+    // The caption keeps at most 500 user-perceived characters.
+    void legendaAte500_data()
+    {
+        QTest::addColumn<QString>("colado");
+        QTest::addColumn<QString>("fica");
+        const QString a600(600, u'a');
+        QTest::newRow("600 letras") << a600 << QString(500, u'a');
+        QTest::newRow("500 letras") << QString(500, u'b') << QString(500, u'b');
+        QString acentos;
+        for (int i = 0; i < 600; ++i)
+            acentos += QStringLiteral("e\u0301"); // one character, two code points
+        QTest::newRow("acentos combinados") << acentos << acentos.left(1000);
+        QString bandeiras;
+        for (int i = 0; i < 501; ++i)
+            bandeiras += QStringLiteral("\U0001F1E7\U0001F1F7"); // one flag, four code units
+        QTest::newRow("bandeiras") << bandeiras << bandeiras.left(2000);
+    }
+    void legendaAte500()
+    {
+        QFETCH(QString, colado);
+        QFETCH(QString, fica);
+        Editor e;
+        e.selecionar(area);
+        e.v->caixaLegenda->setText(colado);
+        QCOMPARE(e.v->caixaLegenda->text(), fica);
+        QVERIFY(graficos(e.v->caixaLegenda->text()) <= 500);
+        e.v->caixaLegenda->clear();
+        e.v->caixaLegenda->setFocus();
+        QTest::keyClicks(e.v->caixaLegenda, QString(502, u'x'));
+        QCOMPARE(e.v->caixaLegenda->text().size(), 500);
+    }
+
+    // Return in the caption field sends the capture with the caption; Esc gives the keyboard back.
+    void teclasDaLegenda()
+    {
+        Editor e;
+        e.selecionar(area);
+        e.v->cbLegenda->setChecked(true);
+        e.v->caixaLegenda->setFocus();
+        QTest::keyClicks(e.v->caixaLegenda, QStringLiteral("  minha legenda "));
+        QTest::keyClick(e.v->caixaLegenda, Qt::Key_Escape);
+        QVERIFY(e.fins.isEmpty());
+        QCOMPARE(e.v->window()->focusWidget(), e.v.data());
+        e.v->caixaLegenda->setFocus();
+        QTest::keyClick(e.v->caixaLegenda, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(e.fins.isEmpty());
+        QTest::keyClick(e.v->caixaLegenda, Qt::Key_Return);
+        QCOMPARE(e.fins.size(), 1);
+        QCOMPARE(e.fins[0].acao, Acao::enviar);
+        QVERIFY(e.fins[0].imagem);
+        QCOMPARE(e.fins[0].legenda, std::optional<QString>(QStringLiteral("minha legenda")));
+    }
+
+    // Finishing with a box open commits it into the delivered picture.
+    void terminarGuardaACaixa()
+    {
+        Editor e;
+        e.selecionar(area, Ferramenta::texto);
+        const auto vazia = e.v->resultado();
+        e.d.arrastar({aqui});
+        QTest::keyClicks(caixa(e), QStringLiteral("Fim"));
+        e.v->terminar(Acao::copiar);
+        QCOMPARE(e.fins.size(), 1);
+        QVERIFY(e.fins[0].imagem && vazia && *e.fins[0].imagem != *vazia);
+    }
+};
+
+QTEST_MAIN(TstTextos)
+#include "tst_textos.moc"
