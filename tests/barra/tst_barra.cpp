@@ -786,6 +786,65 @@ private slots:
         QVERIFY(perto(tela.pixelColor(canto), Tema::magenta, 40));
     }
 
+    // Real pointer events through the X server and the window manager.
+    void cliquesReais()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server");
+        auto xdotool = [](QStringList args) { QProcess::execute(QStringLiteral("xdotool"), args); };
+        auto ir = [&](QWidget* w, QPoint p) {
+            const QPoint g = w->mapToGlobal(p);
+            xdotool({QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())});
+        };
+        Editor e;
+        e.controlador->mostrar();
+        QVERIFY(QTest::qWaitForWindowExposed(e.v->window()));
+        e.selecionar(QRectF(260, 180, 820, 460));
+        Olho olho;
+        IconeBotao* caneta = e.v->botoes.value(Ferramenta::caneta);
+        ir(caneta, QPoint(17, 17));
+        QTRY_VERIFY(caneta->sobre);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(e.v->ferramenta, Ferramenta::caneta);
+        QVERIFY(caneta->selecionado);
+        // The second click on the current tool: its thickness list.
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(olho.menus.size(), 1);
+        QCOMPARE(olho.menus[0].size(), 5);
+        // A right click on the arrow: its tool and its list.
+        ir(e.v->botoes.value(Ferramenta::seta), QPoint(17, 17));
+        QTRY_VERIFY(!caneta->sobre);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QTRY_COMPARE(olho.menus.size(), 2);
+        QCOMPARE(e.v->ferramenta, Ferramenta::seta);
+        // A drag from the strip's edge leaves the picture alone.
+        const QRectF antes = e.v->sel;
+        ir(e.v->barra, QPoint(2, 22));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        ir(e.v->barra, QPoint(-200, -150));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        ir(e.v->barra, QPoint(-210, -150));
+        QTRY_VERIFY(!e.v->barra->underMouse());
+        QCoreApplication::processEvents();
+        QCOMPARE(e.v->sel, antes);
+        QVERIFY(e.v->marcas.isEmpty());
+        // A right click on the picture: the arrow's list at the pointer.
+        ir(e.v, QPoint(500, 300));
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QTRY_COMPARE(olho.menus.size(), 3);
+        QCOMPARE(olho.onde[2], e.v->mapToGlobal(QPoint(500, 300)));
+        // The caption checkbox and the copy button.
+        ir(e.v->cbLegenda, QPoint(8, e.v->cbLegenda->height() / 2));
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY(e.aj.legenda);
+        QTRY_VERIFY(e.v->caixaLegenda->isVisible());
+        ir(itens(e.v)[15], QPoint(17, 17));
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(e.fins.size(), 1);
+        QCOMPARE(e.fins[0].acao, Acao::copiar);
+        QCOMPARE(e.fins[0].imagem->size(), QSize(820, 460));
+    }
+
     // Real menus on the X server: each is shown, photographed, and the palette is clicked with the pointer.
     void menusNaTela()
     {
