@@ -262,7 +262,8 @@ void VistaCaptura::montarBarra()
     cbLegenda->setFocusPolicy(Qt::NoFocus);
     cbLegenda->setToolTip(QStringLiteral("Mandar a print com uma legenda (aparece embaixo da foto no site)"));
     cbLegenda->setChecked(aj.legenda);
-    connect(cbLegenda, &QCheckBox::toggled, this, &VistaCaptura::mudouLegenda, Qt::UniqueConnection);
+    // Only the user's clicks: setting the state here must not move the keyboard.
+    connect(cbLegenda, &QCheckBox::clicked, this, &VistaCaptura::mudouLegenda, Qt::UniqueConnection);
     cbLegenda->adjustSize();
     cbLegenda->move(x + 5, int(std::round((Barra::altura - cbLegenda->height()) / 2.0)));
     cbLegenda->show();
