@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
 namespace {
@@ -65,6 +66,17 @@ public:
         if (m == PM_SmallIconSize && icone > 0)
             return icone;
         return QProxyStyle::pixelMetric(m, o, w);
+    }
+    // Fusion's separator vanishes on the dark menu: a faint light line instead.
+    void drawControl(ControlElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override
+    {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(o);
+            e == CE_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator) {
+            const QRect r = item->rect;
+            p->fillRect(QRect(r.left() + 6, r.center().y(), r.width() - 12, 1), QColor(255, 255, 255, 56));
+            return;
+        }
+        QProxyStyle::drawControl(e, o, p, w);
     }
 
 private:
