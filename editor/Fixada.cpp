@@ -295,14 +295,11 @@ bool Fixada::eventFilter(QObject* alvo, QEvent* e)
         switch (e->type()) {
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (pegou) {
-                if (m->buttons() & Qt::LeftButton)
-                    janela->move(origemAntes + (m->globalPosition() - *pegou).toPoint());
-                return true;
-            }
-            if (m->buttons() == Qt::NoButton && !fechada && !barraVisivel)
-                mostrarBarra();
-            return false;
+            if (!pegou)
+                return false;
+            if (m->buttons() & Qt::LeftButton)
+                janela->move(origemAntes + (m->globalPosition() - *pegou).toPoint());
+            return true;
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
@@ -359,8 +356,6 @@ QPair<QWidget*, QWidget*> VistaCaptura::virarFixada(Fixada* f)
     caixaLegenda->setParent(f->fundoBarra);
     barra->show();
     caixaLegenda->setVisible(cbLegenda->isChecked());
-    // Pointer moves without a button reveal the toolbar.
-    setMouseTracking(true);
     return {barra, caixaLegenda};
 }
 

@@ -300,6 +300,40 @@ private slots:
         QVERIFY(!Fixada::ativa);
     }
 
+    // A new capture first takes every shown pinned toolbar off the screen, and only then waits.
+    void capturaEscondeAsBarras()
+    {
+        if (!App::acessoTela())
+            QSKIP("no screen access in this session");
+        App a;
+        Pinada comBarra(QRectF(100, 100, 200, 140));
+        Pinada semBarra(QRectF(600, 100, 200, 140));
+        a.fixadas = {comBarra.f.get(), semBarra.f.get()};
+        comBarra.f->ativar();
+        comBarra.vista->escolher(Ferramenta::recortar, false);
+        QVERIFY(comBarra.f->barraVisivel);
+        QVERIFY(!semBarra.f->barraVisivel);
+        a.capturar(0);
+        QVERIFY(!comBarra.f->barraVisivel);
+        QVERIFY(!Fixada::ativa);
+        QCOMPARE(comBarra.vista->ferramenta, Ferramenta::mover); // it left editing
+        QVERIFY(a.esperaBarras.isActive());
+        QCOMPARE(a.esperaBarras.interval(), 120);
+        a.fixadas.clear();
+    }
+
+    void capturaSemBarraNaoEspera()
+    {
+        if (!App::acessoTela())
+            QSKIP("no screen access in this session");
+        App a;
+        Pinada p;
+        a.fixadas = {p.f.get()};
+        a.capturar(0);
+        QVERIFY(!a.esperaBarras.isActive());
+        a.fixadas.clear();
+    }
+
     // The application's side: the print's copy and save reach the delegate's delivery, forget the
     // previous window, and closing drops the print from the list.
     void entregaNoAplicativo()
