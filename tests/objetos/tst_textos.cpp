@@ -601,7 +601,9 @@ private slots:
         Editor e;
         e.selecionar(area);
         e.v->cbLegenda->setChecked(true);
-        e.v->caixaLegenda->setFocus();
+        e.v->mudouLegenda(); // the checkbox's action shows the field and gives it the keyboard
+        QVERIFY(!e.v->caixaLegenda->isHidden());
+        QCOMPARE(e.v->window()->focusWidget(), e.v->caixaLegenda);
         QTest::keyClicks(e.v->caixaLegenda, QStringLiteral("  minha legenda "));
         QTest::keyClick(e.v->caixaLegenda, Qt::Key_Escape);
         QVERIFY(e.fins.isEmpty());
