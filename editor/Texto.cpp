@@ -143,7 +143,7 @@ void VistaCaptura::ajustarCaixa()
     // The field's own margins would push the glyphs off the label's place and clip them: the text
     // starts where the label will be drawn, at the top of the box.
     const int dentro = 1 + 2; // border and the field's built-in horizontal margin
-    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, -2, 0, -2);
+    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, -3, 0, -1);
 }
 
 void VistaCaptura::pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo)

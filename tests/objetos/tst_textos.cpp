@@ -618,6 +618,45 @@ private slots:
         QCOMPARE(e.fins[0].legenda, std::optional<QString>(QStringLiteral("minha legenda")));
     }
 
+    // The open box lies where its label will be drawn: its glyphs start at the label's place.
+    void caixaSobreORotulo_data()
+    {
+        QTest::addColumn<qint64>("tam");
+        QTest::newRow("20") << qint64(20);
+        QTest::newRow("60") << qint64(60);
+    }
+    void caixaSobreORotulo()
+    {
+        QFETCH(qint64, tam);
+        Editor e;
+        e.aj.cor = Qt::black;
+        e.aj.fundoTexto = QColor(Qt::white); // the label on white too: no photo around its glyphs
+        e.aj.tamFonte = tam;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        caixa(e)->setText(QStringLiteral("HIH"));
+        const QImage naCaixa = caixa(e)->grab().toImage();
+        e.d.gravar(QStringLiteral("caixa-%1.png").arg(tam));
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        const QImage rotulo = e.v->resultado().value();
+        // The leftmost dark column of each, in view points from the label's position.
+        auto primeiraColuna = [](const QImage& img, qreal escala, QPointF origem) {
+            for (int x = 0; x < img.width(); ++x)
+                for (int y = 0; y < img.height(); ++y)
+                    if (qGray(img.pixel(x, y)) < 60)
+                        return QPointF(x / escala, y / escala) + origem;
+            return QPointF(-1, -1);
+        };
+        const qreal r = caixa(e) ? 1 : naCaixa.devicePixelRatio();
+        const QPointF a = primeiraColuna(naCaixa, r, QPointF(aqui.x() - 2, aqui.y()));
+        QImage soRotulo = rotulo.copy(QRect(QPoint(int((aqui.x() - area.x()) * 2), int((aqui.y() - area.y()) * 2)),
+                                              naCaixa.size()));
+        const QPointF b = primeiraColuna(soRotulo, 2, aqui);
+        qWarning() << "caixa" << a << "rótulo" << b << naCaixa.size() << r;
+        QVERIFY(std::abs(a.x() - b.x()) <= 0.5);
+        QVERIFY(std::abs(a.y() - b.y()) <= 0.5);
+    }
+
     // Finishing with a box open commits it into the delivered picture.
     void terminarGuardaACaixa()
     {
