@@ -1,6 +1,8 @@
 // Pointer shapes: what the pointer shows over each handle and region, and the two drawn cursors.
 #include "Objetos.h"
 
+#include "../fixada/Apoio.h"
+
 #include <QBitmap>
 #include <QLineEdit>
 
@@ -166,6 +168,21 @@ private slots:
         QCOMPARE(sobre(e, QPointF(900, 700)), Forma::cruz);
         QCOMPARE(sobre(e, e.v->caixaTexto->geometry().center()), Forma::cruz);
         QCOMPARE(sobre(e, QPointF(400, 400)), Forma::sel);
+    }
+
+    // A pinned print shows its toolbar when the pointer passes over it, and the open hand with the move tool.
+    void naFixada()
+    {
+        Pinada p;
+        QVERIFY(p.f && p.vista);
+        p.f->esconderBarra();
+        QVERIFY(!p.f->barraVisivel);
+        passar(p.vista, QPointF(400, 270));
+        QVERIFY(p.f->barraVisivel);
+        QCOMPARE(forma(p.vista->cursorAtual), Forma::mao);
+        p.vista->escolher(Ferramenta::caneta, false);
+        passar(p.vista, QPointF(400, 270));
+        QCOMPARE(forma(p.vista->cursorAtual), Forma::cruz);
     }
 
     // The drawn cursors: sizes and hot spots, black strokes with a white rim.

@@ -5,6 +5,7 @@
 #include "app/Tema.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
+#include "../fixada/Apoio.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -504,6 +505,36 @@ private slots:
         Menus::fecharPainelDeCores();
     }
 
+    // A background picked in the colour dialog groups like a colour; chosen from the palette it does not.
+    void fundosDoPainel()
+    {
+        Editor e;
+        e.selecionar(area);
+        const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
+        e.v->textoSel = t;
+        e.v->escolherFundoTexto(QColor(Qt::yellow));
+        e.v->escolherFundoTexto(QColor(Qt::green));
+        QCOMPARE(e.v->desfazer.size(), 2);
+        QPointer<VistaCaptura> v = e.v;
+        Menus::maisCores(Qt::white, e.v->window(), [v](QColor c) {
+            if (v)
+                v->escolherFundoTexto(c);
+        });
+        QColorDialog* painel = Menus::painelDeCores();
+        QVERIFY(painel && painel->isVisible());
+        for (int i = 0; i < 40; ++i)
+            painel->setCurrentColor(QColor(0, i * 6, 255));
+        QCOMPARE(e.v->desfazer.size(), 3);
+        e.v->fimDaRajadaCor();
+        painel->setCurrentColor(QColor(Qt::red));
+        QCOMPARE(e.v->desfazer.size(), 4);
+        e.v->desfazerUltimo();
+        QCOMPARE(t->fundo, std::optional<QColor>(QColor(0, 234, 255)));
+        e.v->desfazerUltimo();
+        QCOMPARE(t->fundo, std::optional<QColor>(QColor(Qt::green)));
+        Menus::fecharPainelDeCores();
+    }
+
     // A colour chosen while the box is open colours the box only; the commit carries it.
     void corComCaixaAberta()
     {
@@ -655,6 +686,32 @@ private slots:
         qWarning() << "caixa" << a << "rótulo" << b << naCaixa.size() << r;
         QVERIFY(std::abs(a.x() - b.x()) <= 0.5);
         QVERIFY(std::abs(a.y() - b.y()) <= 0.5);
+    }
+
+    // In a pinned print shown at twice its size the box follows the picture: mapped frame, doubled font.
+    void caixaNaFixada()
+    {
+        Pinada p;
+        QVERIFY(p.f && p.vista && p.vista->modoFixada);
+        p.f->janela->show(); // a hidden window would resize its view only when shown
+        p.f->escalar(2);
+        VistaCaptura* v = p.vista;
+        QCOMPARE(v->width(), 400);
+        v->escolher(Ferramenta::texto, false);
+        const QPointF ponto(330, 250);
+        rato(v, QEvent::MouseButtonPress, ponto, Qt::LeftButton);
+        QVERIFY(v->caixaTexto);
+        QCOMPARE(v->caixaTexto->font().pixelSize(), 2 * 27);
+        const QRectF quadro = v->paraWidget(QRectF(ponto.x() - 2, ponto.y(), 0, 0));
+        QCOMPARE(v->caixaTexto->geometry().topLeft(), quadro.topLeft().toPoint());
+        QTest::keyClicks(v->caixaTexto, QStringLiteral("Fixada"));
+        QTest::keyClick(v->caixaTexto, Qt::Key_Escape); // the box's own Esc: editing goes on
+        QVERIFY(!v->caixaTexto && v->modoFixada && !p.fechou);
+        rato(v, QEvent::MouseButtonRelease, ponto, Qt::NoButton);
+        rato(v, QEvent::MouseButtonPress, ponto, Qt::LeftButton);
+        v->testeTexto(QStringLiteral("Fixada"));
+        QCOMPARE(v->textos.size(), 1);
+        QCOMPARE(v->textos[0]->pos, ponto);
     }
 
     // Finishing with a box open commits it into the delivered picture.
