@@ -134,9 +134,14 @@ void App::atualizarDica()
 
 void App::reaberto()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !(w->windowFlags() & Qt::ToolTip) && w->windowType() != Qt::Popup)
+    // Only windows the user keeps open count: not the toast or the tray icon's own window (both
+    // unmanaged), tooltips or menus.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType tipo = w->windowType();
+        if (w->isVisible() && tipo != Qt::ToolTip && tipo != Qt::Popup
+            && !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
             return;
+    }
     capturar(0);
 }
 

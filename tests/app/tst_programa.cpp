@@ -32,7 +32,8 @@ quint32 cardinal(xcb_window_t w, const char* prop, xcb_atom_t tipo)
     return v;
 }
 
-// Mapped top-level windows of a process, override-redirect ones included.
+// Mapped top-level windows of a process managed by the window manager; `algumaSobreposta` tells
+// whether an override-redirect one (the toast) is mapped too.
 QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta = nullptr)
 {
     QList<xcb_window_t> r;
@@ -60,8 +61,9 @@ QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta = nullptr)
             }
         for (xcb_window_t w : candidatas)
             if (cardinal(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == quint32(pid)) {
-                r << w;
-                if (sobreposta && algumaSobreposta)
+                if (!sobreposta)
+                    r << w;
+                else if (algumaSobreposta)
                     *algumaSobreposta = true;
                 break;
             }
