@@ -264,7 +264,6 @@ public:
     std::optional<QColor> caixaFundo;           // background colour of the open box
     QTimer rajadaCor;                           // running while a burst of colour-dialog changes lasts
     std::shared_ptr<void> rajadaCorDe;          // the label of that burst
-    std::shared_ptr<bool> entradaRajadaCor;     // false once the burst's undo entry has run
     QWidget* const barra;                       // the toolbar strip (hidden until a selection)
     QMap<Ferramenta, IconeBotao*> botoes;       // the tool buttons
     QPointer<IconeBotao> botaoCor;              // the colour button
@@ -329,7 +328,6 @@ private:
     void prepararTextos();
     void limitarLegenda();
     void empilharTiraTexto(const std::shared_ptr<TextoObj>& t);
-    void marcarEntradaDaRajadaCor();
     bool novaRajadaCor(const std::shared_ptr<void>& objeto);
     void ativarFixada();
     void arrastarJanelaFixada(QMouseEvent& e);

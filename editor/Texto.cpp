@@ -108,7 +108,6 @@ void VistaCaptura::abrirTexto(const QPointF& p_, const std::shared_ptr<TextoObj>
 
     auto* campo = new QLineEdit(this);
     campo->setFrame(false);
-    campo->setAttribute(Qt::WA_MacShowFocusRect, false);
     campo->setText(t ? t->texto : QString());
     campo->installEventFilter(this);
     connect(campo, &QLineEdit::textChanged, this, &VistaCaptura::ajustarCaixa);
@@ -322,29 +321,14 @@ void VistaCaptura::escolherCor(const QColor& cor, bool continua)
     if (!continua)
         fimDaRajadaCor();
     mudarTexto(textoSel, [&](TextoObj& t) { t.cor = cor; }, empilha);
-    if (continua && empilha)
-        marcarEntradaDaRajadaCor();
-}
-
-// The entry just pushed is the burst's; once it has been undone, the next step needs a new one.
-void VistaCaptura::marcarEntradaDaRajadaCor()
-{
-    auto viva = std::make_shared<bool>(true);
-    std::function<void()> entrada = desfazer.takeLast();
-    desfazer.append([viva, entrada] {
-        *viva = false;
-        entrada();
-    });
-    entradaRajadaCor = viva;
 }
 
 bool VistaCaptura::novaRajadaCor(const std::shared_ptr<void>& objeto)
 {
     const bool rodando = rajadaCor.isActive();
     const std::shared_ptr<void> anterior = std::exchange(rajadaCorDe, objeto);
-    const bool desfeita = !entradaRajadaCor || !*entradaRajadaCor;
     rajadaCor.start();
-    return !rodando || !anterior || anterior.get() != objeto.get() || desfeita;
+    return !rodando || !anterior || anterior.get() != objeto.get();
 }
 
 void VistaCaptura::fimDaRajadaCor()
@@ -380,8 +364,6 @@ void VistaCaptura::escolherFundoTexto(const std::optional<QColor>& fundo)
     if (!continua)
         fimDaRajadaCor();
     mudarTexto(textoSel, [&](TextoObj& t) { t.fundo = fundo; }, empilha);
-    if (continua && empilha)
-        marcarEntradaDaRajadaCor();
 }
 
 void VistaCaptura::abrirPaleta()

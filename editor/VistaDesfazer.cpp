@@ -39,6 +39,9 @@ void VistaCaptura::desfazerUltimo()
     if (desfazer.isEmpty())
         return;
     const std::function<void()> entrada = desfazer.takeLast();
+    // A change right after an undo must not join the burst just taken back: it needs an entry of its own.
+    rajada.stop();
+    rajadaCor.stop();
     entrada();
 }
 

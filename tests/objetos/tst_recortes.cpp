@@ -284,6 +284,22 @@ private slots:
         QCOMPARE(e.v->desfazer.size(), n);
     }
 
+    // A step right after an undo is a change of its own: undone, it goes too.
+    void rodaDepoisDeDesfazer()
+    {
+        Editor e;
+        const auto r = cortado(e);
+        const qsizetype entradas = e.v->desfazer.size();
+        rodar(e.v, 2, r->centro);
+        e.v->desfazerUltimo();
+        QCOMPARE(r->tam, origem.size());
+        rodar(e.v, 1, r->centro); // within 0.8 s of the first steps
+        QCOMPARE(r->tam, QSizeF(180, 74));
+        QCOMPARE(e.v->desfazer.size(), entradas + 1);
+        e.v->desfazerUltimo();
+        QCOMPARE(r->tam, origem.size());
+    }
+
     // Copies lie 16 points right and down, selected, without a hole; an uncut source stays uncut.
     void duplicar()
     {

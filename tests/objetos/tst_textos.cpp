@@ -542,9 +542,11 @@ private slots:
         e.selecionar(area, Ferramenta::texto);
         e.d.arrastar({aqui});
         QTest::keyClicks(caixa(e), QStringLiteral("Oi"));
+        e.v->escolherTamanhoTexto(30);
         e.v->escolherCor(Qt::blue, true);
         e.v->escolherFundoTexto(QColor(Qt::yellow));
-        e.v->escolherTamanhoTexto(30);
+        QCOMPARE(caixa(e)->font().pixelSize(), 40); // recolouring keeps the fitted font
+        QCOMPARE(caixa(e)->palette().color(QPalette::Text), QColor(Qt::blue));
         QCOMPARE(e.v->caixaCor, QColor(Qt::blue));
         QCOMPARE(e.v->caixaTam, qint64(30));
         QVERIFY(e.v->desfazer.isEmpty() && e.v->textos.isEmpty());
