@@ -672,7 +672,7 @@ private slots:
         e.d.gravar(QStringLiteral("caixa-%1.png").arg(tam));
         QTest::keyClick(caixa(e), Qt::Key_Return);
         const QImage rotulo = e.v->resultado().value();
-        // The leftmost dark column of each, in view points from the label's position.
+        // The first dark pixel of each, column by column, in view points.
         auto primeiraColuna = [](const QImage& img, qreal escala, QPointF origem) {
             for (int x = 0; x < img.width(); ++x)
                 for (int y = 0; y < img.height(); ++y)
@@ -680,12 +680,10 @@ private slots:
                         return QPointF(x / escala, y / escala) + origem;
             return QPointF(-1, -1);
         };
-        const qreal r = caixa(e) ? 1 : naCaixa.devicePixelRatio();
-        const QPointF a = primeiraColuna(naCaixa, r, QPointF(aqui.x() - 2, aqui.y()));
+        const QPointF a = primeiraColuna(naCaixa, naCaixa.devicePixelRatio(), QPointF(aqui.x() - 2, aqui.y()));
         QImage soRotulo = rotulo.copy(QRect(QPoint(int((aqui.x() - area.x()) * 2), int((aqui.y() - area.y()) * 2)),
                                               naCaixa.size()));
         const QPointF b = primeiraColuna(soRotulo, 2, aqui);
-        qWarning() << "caixa" << a << "rótulo" << b << naCaixa.size() << r;
         QVERIFY(std::abs(a.x() - b.x()) <= 0.5);
         QVERIFY(std::abs(a.y() - b.y()) <= 0.5);
     }
