@@ -305,9 +305,11 @@ private slots:
     {
         if (!App::acessoTela())
             QSKIP("no screen access in this session");
-        App a;
         Pinada comBarra(QRectF(100, 100, 200, 140));
         Pinada semBarra(QRectF(600, 100, 200, 140));
+        // Declared last, so it goes first: the photographing it started must never find it alive
+        // (without an X server it would end in a modal alert).
+        App a;
         a.fixadas = {comBarra.f.get(), semBarra.f.get()};
         comBarra.f->ativar();
         comBarra.vista->escolher(Ferramenta::recortar, false);
@@ -326,8 +328,8 @@ private slots:
     {
         if (!App::acessoTela())
             QSKIP("no screen access in this session");
-        App a;
         Pinada p;
+        App a; // gone before the print, as above
         a.fixadas = {p.f.get()};
         a.capturar(0);
         QVERIFY(!a.esperaBarras.isActive());
