@@ -13,4 +13,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libtesseract-dev tesseract-ocr-por tesseract-ocr-eng \
   libhunspell-dev hunspell-pt-br hunspell-en-us libicu-dev libssl-dev \
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils \
-  gnome-keyring dbus-x11 dbus fonts-dejavu-core >/dev/null
+  gnome-keyring dbus-x11 dbus fonts-dejavu-core trayer >/dev/null

@@ -82,14 +82,23 @@ QStringList tiposNaAreaDeTransferencia()
     return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// A tray host as far as Qt's tray icon needs: someone owns the tray selection.
-void fingirBandeja()
+// Where the program's icon sits in the tray: the 22 × 22 window it docked there.
+QRect iconeNaBandeja()
 {
-    const xcb_window_t w = xcb_generate_id(x());
-    xcb_create_window(x(), XCB_COPY_FROM_PARENT, w, raiz(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(x(), w, atomo("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
-    xcb_flush(x());
+    QProcess busca;
+    busca.start(QStringLiteral("xdotool"), {"search", "--class", "retratito"});
+    busca.waitForFinished(5000);
+    for (const QString& id : QString::fromUtf8(busca.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        QProcess g;
+        g.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
+        g.waitForFinished(5000);
+        QMap<QString, int> v;
+        for (const QString& l : QString::fromUtf8(g.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            v.insert(l.section(u'=', 0, 0), l.section(u'=', 1).toInt());
+        if (v.value("WIDTH") == 22 && v.value("HEIGHT") == 22)
+            return {v.value("X"), v.value("Y"), 22, 22};
+    }
+    return {};
 }
 
 // Our grab of the shortcut fails while the program holds it.
@@ -139,8 +148,42 @@ struct Programa {
 
 class TstPrograma : public QObject {
     Q_OBJECT
+    QProcess bandeja;
 private slots:
-    void initTestCase() { fingirBandeja(); }
+    void initTestCase()
+    {
+        // A real tray host, as on a desktop panel.
+        bandeja.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                                 "--width", "100", "--height", "24", "--transparent", "false"});
+        QVERIFY(bandeja.waitForStarted());
+    }
+    void cleanupTestCase()
+    {
+        bandeja.terminate();
+        bandeja.waitForFinished();
+    }
+
+    void cliqueNaBandeja()
+    {
+        Programa r;
+        r.iniciar({QStringLiteral("--bandeja")});
+        const qint64 pid = r.p.processId();
+        QRect icone;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icone = iconeNaBandeja()).isNull(), 10000);
+        const QString x0 = QString::number(icone.center().x()), y0 = QString::number(icone.center().y());
+        // A plain click captures.
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        tecla(QStringLiteral("Escape"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+        // Ctrl+click opens the menu instead of capturing.
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+        bool menu = false;
+        QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 5000);
+        QTest::qWait(300);
+        QCOMPARE(janelasDe(pid).size(), 0);
+        tecla(QStringLiteral("Escape"));
+    }
 
     void capturaCopiaEVolta()
     {
