@@ -2,6 +2,7 @@
 // the toolbar's placement and auto-hide, dragging the window, and deliveries to the application.
 #include "Apoio.h"
 #include "app/App.h"
+#include "tests/app/apoio.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -305,10 +306,10 @@ private slots:
     {
         if (!App::acessoTela())
             QSKIP("no screen access in this session");
+        // Without an X server the photographing fails, at once or later, with a modal alert.
+        RespondeAlertas alertas;
         Pinada comBarra(QRectF(100, 100, 200, 140));
         Pinada semBarra(QRectF(600, 100, 200, 140));
-        // Declared last, so it goes first: the photographing it started must never find it alive
-        // (without an X server it would end in a modal alert).
         App a;
         a.fixadas = {comBarra.f.get(), semBarra.f.get()};
         comBarra.f->ativar();
@@ -328,8 +329,9 @@ private slots:
     {
         if (!App::acessoTela())
             QSKIP("no screen access in this session");
+        RespondeAlertas alertas; // as above
         Pinada p;
-        App a; // gone before the print, as above
+        App a;
         a.fixadas = {p.f.get()};
         a.capturar(0);
         QVERIFY(!a.esperaBarras.isActive());
