@@ -582,13 +582,12 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         item->setToolTip(QStringLiteral("Retratito · enviando…"));
     std::optional<Resultado> r;
     std::optional<ErroQZ> erroQZ;
-    bool outroErro = false;
     try {
         r = co_await enviarNuvem(*conta, dados, tipo, w, h, legenda);
     } catch (const ErroQZ& e) {
         erroQZ = e;
     } catch (...) {
-        outroErro = true;
+        // Any other failure reads as a connection problem below.
     }
     if (!eu)
         co_return;
@@ -635,7 +634,6 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         if (!caminho)
             caminho = salvarLocal(dados, tipo);
         const QString mensagem = erroQZ ? erroQZ->mensagem : QStringLiteral("Confira a internet.");
-        Q_UNUSED(outroErro);
         Aviso::mostrar(QStringLiteral("Não deu para enviar"),
                        mensagem + (caminho ? QStringLiteral("\nA print ficou salva no computador.")
                                            : QStringLiteral("\nNão deu para guardar a print no computador.")));

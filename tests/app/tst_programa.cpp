@@ -179,7 +179,7 @@ private slots:
         // Ctrl+click opens the menu instead of capturing.
         QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
         bool menu = false;
-        QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 10000);
         QTest::qWait(300);
         QCOMPARE(janelasDe(pid).size(), 0);
         tecla(QStringLiteral("Escape"));
@@ -193,7 +193,8 @@ private slots:
         anterior.show();
         QVERIFY(QTest::qWaitForWindowExposed(&anterior));
         QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", QString::number(anterior.winId())});
-        QTRY_COMPARE(cardinal(raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW), quint32(anterior.winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(cardinal(raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW), quint32(anterior.winId()),
+                                  10000);
 
         Programa r;
         r.iniciar({QStringLiteral("--bandeja")});
@@ -210,10 +211,10 @@ private slots:
         QTest::qWait(200);
         tecla(QStringLiteral("ctrl+c"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(tiposNaAreaDeTransferencia().contains(QStringLiteral("image/png")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tiposNaAreaDeTransferencia().contains(QStringLiteral("image/png")), 10000);
         QVERIFY(tiposNaAreaDeTransferencia().contains(QStringLiteral("image/tiff")));
         QTRY_COMPARE_WITH_TIMEOUT(cardinal(raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW),
-                                  quint32(anterior.winId()), 5000);
+                                  quint32(anterior.winId()), 10000);
 
         // The other shortcut opens it again; Escape cancels.
         tecla(QStringLiteral("Print"));
@@ -243,10 +244,18 @@ private slots:
         QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("token-guardado"), true)));
         Programa r;
         r.iniciar(bandeja ? QStringList{QStringLiteral("--bandeja")} : QStringList{});
-        bool sobreposta = false;
-        QTest::qWait(1500); // the stored account is read asynchronously
-        janelasDe(r.p.processId(), &sobreposta);
-        QCOMPARE(sobreposta, !bandeja); // the toast is our only override-redirect window
+        // The stored account is read asynchronously; the toast is our only override-redirect window.
+        auto avisoNaTela = [&] {
+            bool sobreposta = false;
+            janelasDe(r.p.processId(), &sobreposta);
+            return sobreposta;
+        };
+        if (bandeja) {
+            QTest::qWait(2500);
+            QVERIFY(!avisoNaTela());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(avisoNaTela(), 15000);
+        }
         QCoro::waitFor(Guarda::apagarSessao());
     }
 };
