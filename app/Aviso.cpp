@@ -2,6 +2,7 @@
 
 #include "app/Tema.h"
 #include "app/UI.h"
+#include "platform/ListaJanelas.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,33 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
-#include <xcb/xcb.h>
 
 namespace {
 constexpr qreal raio = 12;
 
-// A compositing manager owns _NET_WM_CM_S0; without one, translucent pixels paint black.
-bool haCompositor()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t* c = x11->connection();
-    static const char nome[] = "_NET_WM_CM_S0";
-    auto* atomo = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof nome - 1, nome), nullptr);
-    if (!atomo)
-        return false;
-    const xcb_atom_t a = atomo->atom;
-    free(atomo);
-    if (a == XCB_NONE)
-        return false;
-    auto* dono = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
-    if (!dono)
-        return false;
-    const bool ha = dono->owner != XCB_NONE;
-    free(dono);
-    return ha;
-}
 
 QString cortar(const QString& texto, int limite)
 {
@@ -101,7 +79,7 @@ protected:
 Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link)
     : eu(std::make_shared<Aviso*>(this))
 {
-    comCompositor = haCompositor();
+    comCompositor = ListaJanelas::haCompositor();
     auto* view = new AvisoView;
     painel_ = view;
     view->setWindowFlags(Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint

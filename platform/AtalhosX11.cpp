@@ -1,4 +1,5 @@
 #include "platform/AtalhosX11.h"
+#include "platform/X11.h"
 
 #include "platform/TeclasX11.h"
 
@@ -29,10 +30,9 @@ constexpr quint8 xkbNovoTeclado = 0, xkbMapa = 1;
 
 GrabX11::GrabX11()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* c = X11::conexao();
+    if (!c)
         return;
-    xcb_connection_t* c = x11->connection();
     int tela = 0, display = 0;
     char* host = nullptr;
     if (!xcb_parse_display(nullptr, &host, &display, &tela))

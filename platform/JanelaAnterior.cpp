@@ -1,28 +1,16 @@
 #include "platform/JanelaAnterior.h"
+#include "platform/X11.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
-xcb_connection_t* conexao()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t raiz(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-xcb_atom_t atomo(xcb_connection_t* c, const char* nome)
-{
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-    std::free(r);
-    return a;
-}
+using X11::atomo;
+using X11::conexao;
+using X11::raiz;
 
 std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t tipo)
 {
@@ -86,14 +74,11 @@ bool JanelaAnterior::nativeEventFilter(const QByteArray& tipo, void* mensagem, q
     auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
     if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
-    static xcb_atom_t ativa = XCB_ATOM_NONE;
     xcb_connection_t* c = conexao();
     if (!c)
         return false;
-    if (ativa == XCB_ATOM_NONE)
-        ativa = atomo(c, "_NET_ACTIVE_WINDOW");
     auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-    if (p->atom == ativa && p->window == raiz(c))
+    if (p->atom == atomo(c, "_NET_ACTIVE_WINDOW") && p->window == raiz(c))
         ler();
     return false;
 }

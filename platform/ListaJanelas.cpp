@@ -1,30 +1,18 @@
 #include "platform/ListaJanelas.h"
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
-xcb_connection_t* conexao()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t raiz(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-xcb_atom_t atomo(xcb_connection_t* c, const char* nome, bool soSeExiste = false)
-{
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, soSeExiste, uint16_t(std::strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-    std::free(r);
-    return a;
-}
+using X11::atomo;
+using X11::conexao;
+using X11::raiz;
 
 // A property as a list of 32-bit values (windows, atoms, cardinals).
 QList<std::uint32_t> valores(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t tipo)

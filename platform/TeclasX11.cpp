@@ -1,4 +1,5 @@
 #include "platform/TeclasX11.h"
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <X11/keysym.h>
@@ -64,10 +65,10 @@ std::optional<quint32> codigoDoKeysym(Keysym sym)
 
 std::optional<quint32> codigoDoKeycode(quint32 keycode)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || keycode == 0 || keycode > 255)
+    xcb_connection_t* c = X11::conexao();
+    if (!c || keycode == 0 || keycode > 255)
         return std::nullopt;
-    xcb_key_symbols_t* simbolos = xcb_key_symbols_alloc(x11->connection());
+    xcb_key_symbols_t* simbolos = xcb_key_symbols_alloc(c);
     if (!simbolos)
         return std::nullopt;
     const xcb_keysym_t sym = xcb_key_symbols_get_keysym(simbolos, xcb_keycode_t(keycode), 0);

@@ -1,0 +1,11 @@
+#pragma once
+// Qt's own X connection and the few requests every part of the X11 layer makes.
+#include <xcb/xcb.h>
+
+namespace X11 {
+// Null off X11 (offscreen, Wayland).
+xcb_connection_t* conexao();
+xcb_window_t raiz(xcb_connection_t* c);
+// Interned once per name; with `soSeExiste` a name nobody created gives XCB_ATOM_NONE (not remembered).
+xcb_atom_t atomo(xcb_connection_t* c, const char* nome, bool soSeExiste = false);
+} // namespace X11
