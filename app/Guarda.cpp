@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -22,12 +23,77 @@ bool quebraDeLinha(char16_t c)
     return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-void gravar(const Mapa& mapa)
+// The file as read: its entries, the lines that are not valid UTF-8 (kept byte for byte so a
+// stray byte never costs the user the rest of the file) and whether it could be read at all.
+struct Conteudo {
+    Mapa mapa;
+    QList<QByteArray> ilegiveis;
+    bool legivel = true;
+};
+
+// Where a line ends in raw bytes: LF, VT, FF, CR, and NEL, LS, PS in their UTF-8 forms.
+qsizetype fimDeLinha(const QByteArray& b, qsizetype i)
 {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C)
+        return 1;
+    if (c == 0xC2 && i + 1 < b.size() && static_cast<unsigned char>(b[i + 1]) == 0x85)
+        return 2;
+    if (c == 0xE2 && i + 2 < b.size() && static_cast<unsigned char>(b[i + 1]) == 0x80
+        && (static_cast<unsigned char>(b[i + 2]) == 0xA8 || static_cast<unsigned char>(b[i + 2]) == 0xA9))
+        return 3;
+    return 0;
+}
+
+Conteudo ler()
+{
+    Conteudo c;
+    QFile f(arquivo());
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Only a missing file reads as empty; one we cannot read must not be replaced.
+        c.legivel = !QFileInfo::exists(arquivo()) && !QFileInfo(arquivo()).isSymLink();
+        return c;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        c.legivel = false;
+        return c;
+    }
+    auto linha = [&](const QByteArray& bruta) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString l = utf8(bruta);
+        if (utf8.hasError()) {
+            c.ilegiveis.append(bruta);
+            return;
+        }
+        const qsizetype igual = l.indexOf(u'=');
+        if (igual <= 0)
+            return;
+        c.mapa.insert(l.left(igual).trimmed(), l.mid(igual + 1).trimmed());
+    };
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i <= bytes.size();) {
+        const qsizetype fim = i == bytes.size() ? 1 : fimDeLinha(bytes, i);
+        if (fim == 0) {
+            ++i;
+            continue;
+        }
+        if (i > inicio)
+            linha(bytes.mid(inicio, i - inicio));
+        i += fim;
+        inicio = i;
+    }
+    return c;
+}
+
+void gravar(const Conteudo& c)
+{
+    if (!c.legivel)
+        return;
     QSaveFile f(arquivo());
     if (!f.open(QIODevice::WriteOnly))
         return;
-    f.write(textoDoArquivo(mapa));
+    f.write(textoDoArquivo(c.mapa, c.ilegiveis));
     f.commit(); // a failed commit leaves the old file whole
 }
 
@@ -62,35 +128,7 @@ QString pastaPrints()
     return p;
 }
 
-Mapa config()
-{
-    Mapa mapa;
-    QFile f(arquivo());
-    if (!f.open(QIODevice::ReadOnly))
-        return mapa;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return mapa;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8(bytes);
-    if (utf8.hasError())
-        return mapa;
-    qsizetype inicio = 0;
-    auto linha = [&](QStringView l) {
-        const qsizetype igual = l.indexOf(u'=');
-        if (igual <= 0)
-            return;
-        mapa.insert(l.left(igual).trimmed().toString(), l.mid(igual + 1).trimmed().toString());
-    };
-    for (qsizetype i = 0; i <= texto.size(); ++i) {
-        if (i == texto.size() || quebraDeLinha(texto[i].unicode())) {
-            if (i > inicio)
-                linha(QStringView(texto).mid(inicio, i - inicio));
-            inicio = i + 1;
-        }
-    }
-    return mapa;
-}
+Mapa config() { return ler().mapa; }
 
 bool gravavel(const QString& texto)
 {
@@ -102,33 +140,35 @@ bool gravavel(const QString& texto)
     return true;
 }
 
-QByteArray textoDoArquivo(const Mapa& mapa)
+QByteArray textoDoArquivo(const Mapa& mapa, const QList<QByteArray>& ilegiveis)
 {
     QString t;
     for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)
         t += it.key() + u'=' + it.value() + u'\n';
-    if (mapa.isEmpty())
-        t = QStringLiteral("\n");
-    return t.toUtf8();
+    QByteArray bytes = t.toUtf8();
+    for (const QByteArray& l : ilegiveis)
+        bytes += l + '\n';
+    return bytes.isEmpty() ? QByteArray("\n") : bytes;
 }
 
 void config(const Mapa& entradas)
 {
-    Mapa mapa = config();
+    Conteudo c = ler();
+    Mapa& mapa = c.mapa;
     for (auto it = entradas.cbegin(); it != entradas.cend(); ++it)
         if (gravavel(it.key()) && !it.key().contains(u'=') && !it.key().trimmed().isEmpty()
             && gravavel(it.value()))
             mapa.insert(it.key(), it.value());
     QDir().mkpath(pasta());
-    gravar(mapa);
+    gravar(c);
 }
 
 void configTirar(const QString& chave)
 {
-    Mapa mapa = config();
-    if (mapa.remove(chave) == 0)
+    Conteudo c = ler();
+    if (c.mapa.remove(chave) == 0)
         return;
-    gravar(mapa);
+    gravar(c);
 }
 
 bool semChaveiro()

@@ -1,5 +1,7 @@
 #pragma once
 // Storage: the settings file, the prints folder and the stored session in the Secret Service.
+#include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -16,16 +18,20 @@ QString pasta();
 // The pictures folder + "/Retratito"; created at every use, failure ignored.
 QString pastaPrints();
 
-// config.txt as key -> value; missing, unreadable or invalid UTF-8 reads as empty.
+// config.txt as key -> value; a missing or unreadable file reads as empty, a line that is
+// not valid UTF-8 is skipped.
 Mapa config();
 // Merges the entries and rewrites the file atomically. An entry whose key or value
 // holds a line break or another control character is dropped (the stored value stays).
+// Lines that are not valid UTF-8 are written back byte for byte after the entries; a file
+// that exists but cannot be read is never rewritten.
 void config(const Mapa& entradas);
 // Removes a key; the file is rewritten only when the key was there.
 void configTirar(const QString& chave);
 
-// Text of a file with these entries: sorted "key=value" lines, each ending in "\n".
-QByteArray textoDoArquivo(const Mapa& mapa);
+// Text of a file with these entries: sorted "key=value" lines, each ending in "\n", then the
+// kept unreadable lines.
+QByteArray textoDoArquivo(const Mapa& mapa, const QList<QByteArray>& ilegiveis = {});
 // Whether a key or value can be written without breaking the line format.
 bool gravavel(const QString& texto);
 

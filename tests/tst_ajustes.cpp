@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("separador NEL") << QByteArray("avisos=0\xc2\x85" "fonte=23") << "fonte" << "23";
         QTest::newRow("separador LS") << QByteArray("avisos=0\xe2\x80\xa8" "fonte=23") << "fonte" << "23";
         QTest::newRow("separador PS") << QByteArray("avisos=0\xe2\x80\xa9" "fonte=23") << "fonte" << "23";
-        QTest::newRow("utf8 invalido") << QByteArray("fonte=25\n\xff\xfe\n") << "fonte" << "20";
+        QTest::newRow("utf8 invalido em outra linha") << QByteArray("fonte=25\n\xff\xfe\n") << "fonte" << "25";
+        QTest::newRow("utf8 invalido na propria linha") << QByteArray("fonte=25\nfonte=3\xff\n") << "fonte" << "25";
         QTest::newRow("tab em volta") << QByteArray("\tfonte\t=\t26\t\n") << "fonte" << "26";
     }
     void leitura()
@@ -107,6 +108,59 @@ private slots:
         Ajustes::ler().salvar();
         QVERIFY(conteudo().contains("zeta=1\n"));
         QVERIFY(conteudo().contains("Beta=x\n"));
+    }
+
+    // A stray byte costs only its own line: the launch and the end of a capture rewrite the
+    // file, and every other line must come through, sorted, with the bad line kept as it was.
+    void byteRuim_data()
+    {
+        QTest::addColumn<QByteArray>("arquivo");
+        QTest::addColumn<QByteArray>("ruim");
+        QTest::addColumn<QByteArray>("fica");
+        const QByteArray ruim = "pasta=/fotos/f\xe9rias";
+        QTest::newRow("primeira linha") << ruim + "\nfonte=31\nzeta=1\n" << ruim << QByteArray("fonte=31\n");
+        QTest::newRow("linha do meio") << "fonte=31\n" + ruim + "\nzeta=1\n" << ruim << QByteArray("fonte=31\n");
+        QTest::newRow("ultima linha sem fim") << "fonte=31\nzeta=1\n" + ruim << ruim << QByteArray("fonte=31\n");
+        QTest::newRow("sequencia cortada") << QByteArray("fonte=31\nx=\xe2\x80\nzeta=1\n") << QByteArray("x=\xe2\x80")
+                                           << QByteArray("fonte=31\n");
+        QTest::newRow("CR sozinho") << QByteArray("fonte=31\rzeta=1\r\xff\r") << QByteArray("\xff")
+                                    << QByteArray("fonte=31\n");
+        QTest::newRow("NUL") << QByteArray("fonte=31\nnulo=a\0b\nzeta=1\n\xc0\xaf\n", 28)
+                             << QByteArray("\xc0\xaf") << QByteArray("nulo=a\0b\n", 9);
+    }
+    void byteRuim()
+    {
+        QFETCH(QByteArray, arquivo);
+        QFETCH(QByteArray, ruim);
+        QFETCH(QByteArray, fica);
+        escrever(arquivo);
+        QCOMPARE(Ajustes::ler().tamFonte, 31);
+        Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}); // the launch
+        Ajustes::ler().salvar();                                           // the end of a capture
+        const QByteArray depois = conteudo();
+        QVERIFY2(depois.contains(fica), depois.constData());
+        QVERIFY(depois.contains("zeta=1\n"));
+        QVERIFY(depois.contains("iniciar=0\n"));
+        QVERIFY(depois.endsWith(ruim + '\n'));
+        QCOMPARE(depois.count(ruim), 1);
+        // Sorted keys, then the kept line; reading it back gives the same settings.
+        QVERIFY(depois.indexOf("abrirLink=") < depois.indexOf("zeta=1"));
+        QVERIFY(depois.indexOf("zeta=1") < depois.indexOf(ruim));
+        QCOMPARE(Ajustes::ler().tamFonte, 31);
+        Ajustes::ler().salvar();
+        QCOMPARE(conteudo(), depois);
+    }
+
+    // A settings file that exists but cannot be read is left alone: nothing replaces it.
+    void arquivoIlegivel()
+    {
+        QDir().mkpath(arquivo()); // a folder where the file should be: open() fails
+        Guarda::config({{QStringLiteral("fonte"), QStringLiteral("40")}});
+        Ajustes::ler().salvar();
+        Guarda::configTirar(QStringLiteral("fonte"));
+        QVERIFY(QFileInfo(arquivo()).isDir());
+        QCOMPARE(Ajustes::ler().tamFonte, 20);
+        QDir(arquivo()).removeRecursively();
     }
 
     void mapaVazio()
