@@ -192,26 +192,28 @@ private slots:
     void aperto_data()
     {
         QTest::addColumn<QString>("tecla");
-        QTest::addColumn<QString>("trava");
+        QTest::addColumn<QStringList>("travas");
         QTest::addColumn<quint16>("bitTrava");
         for (const char* t : {"super+shift+x", "Print"}) {
-            QTest::addRow("%s", t) << t << QString() << quint16(0);
-            QTest::addRow("%s com NumLock", t) << t << "Num_Lock" << quint16(XCB_MOD_MASK_2);
-            QTest::addRow("%s com CapsLock", t) << t << "Caps_Lock" << quint16(XCB_MOD_MASK_LOCK);
+            QTest::addRow("%s", t) << t << QStringList() << quint16(0);
+            QTest::addRow("%s com NumLock", t) << t << QStringList{"Num_Lock"} << quint16(XCB_MOD_MASK_2);
+            QTest::addRow("%s com CapsLock", t) << t << QStringList{"Caps_Lock"} << quint16(XCB_MOD_MASK_LOCK);
+            QTest::addRow("%s com NumLock e CapsLock", t)
+                << t << QStringList{"Num_Lock", "Caps_Lock"} << quint16(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK);
         }
     }
     void aperto()
     {
         QFETCH(QString, tecla);
-        QFETCH(QString, trava);
+        QFETCH(QStringList, travas);
         QFETCH(quint16, bitTrava);
         Atalhos a(contar, superShiftX, print);
         QCOMPARE(a.estado(0), true);
         QCOMPARE(a.estado(1), true);
-        if (!trava.isEmpty())
+        for (const QString& trava : travas)
             xdotool({"key", trava});
         const auto desfaz = qScopeGuard([&] {
-            if (!trava.isEmpty())
+            for (const QString& trava : travas)
                 QProcess::execute(QStringLiteral("xdotool"), {"key", trava});
         });
         QCOMPARE(outro.estadoTeclado() & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), bitTrava);
