@@ -1,7 +1,7 @@
 #pragma once
 // The application delegate: tray icon and menu, shortcuts, the capture-and-delivery flow,
 // the account line, the login item. One per process in normal mode; everything on the GUI thread.
-#include "app/Ajustes.h"
+#include "nucleo/Ajustes.h"
 #include "cloud/Nuvem.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"

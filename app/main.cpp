@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "app/Entrada.h"
-#include "app/Icone.h"
-#include "app/Instancia.h"
+#include "kit/Icone.h"
+#include "nucleo/Instancia.h"
 #include "scenarios/Testes.h"
 
 #include <QApplication>

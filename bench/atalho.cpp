@@ -1,7 +1,7 @@
 // From a shortcut press (sent with XTest) to the editor's first paint, beside the raw grab.
 #include "app/App.h"
-#include "app/Atalhos.h"
-#include "app/Tela.h"
+#include "nucleo/Atalhos.h"
+#include "nucleo/Tela.h"
 #include "bench/comum.h"
 #include "scenarios/Testes.h"
 

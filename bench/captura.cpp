@@ -1,5 +1,5 @@
 // Screen photo and encoding costs on the running X display, beside a raw grab and Qt's own PNG writer.
-#include "app/Tela.h"
+#include "nucleo/Tela.h"
 #include "bench/comum.h"
 #include "scenarios/Testes.h"
 

@@ -2,7 +2,7 @@
 // and its caption field.
 #include "editor/Barra.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "scrambler/Embaralhar.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Blur styles: the averaged block base of an area, the blur mark made from it, and the rune fill.
 // Everything here takes plain values (view points, top-left origin); the editor view owns the state.
-#include "Ferramenta.h"
+#include "nucleo/Ferramenta.h"
 #include <QByteArray>
 #include <QColor>
 #include <QImage>

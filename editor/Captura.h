@@ -6,10 +6,10 @@
 //
 // View points are Qt logical pixels with a top-left origin. A view's `bounds()` is its rectangle, or its
 // selection once pinned; `deWidget`/`paraWidget` convert between the two.
-#include "app/Ajustes.h"
-#include "app/Tela.h"
+#include "nucleo/Ajustes.h"
+#include "nucleo/Tela.h"
 #include "editor/Borrar.h"
-#include "editor/Ferramenta.h"
+#include "nucleo/Ferramenta.h"
 #include "editor/Marca.h"
 
 #include <QCursor>

@@ -2,7 +2,7 @@
 // resizing, delivery and closing; and the editor view's side of it.
 #include "editor/Fixada.h"
 
-#include "app/Tela.h"
+#include "nucleo/Tela.h"
 #include "platform/ListaJanelas.h"
 
 #include <QCheckBox>
@@ -63,8 +63,8 @@ Fixada::Fixada(VistaCaptura* v, const QRectF& area, Pedido pedido, Fechou fechou
 {
     janela->setGeometry(arredondado(area));
     painel->setGeometry(arredondado(QRectF(area.left(), area.bottom() + 14, 100, 46)));
-    ListaJanelas::emTodasAsAreas(janela);
-    ListaJanelas::emTodasAsAreas(painel);
+    ListaJanelas::emTodasAsAreas(janela->winId());
+    ListaJanelas::emTodasAsAreas(painel->winId());
 
     const auto [b, l] = vista->virarFixada(this);
     barra = b;

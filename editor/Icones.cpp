@@ -1,6 +1,6 @@
 #include "editor/Icones.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QPainter>

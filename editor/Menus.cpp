@@ -1,6 +1,6 @@
 #include "editor/Menus.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 
 #include <QColorDialog>

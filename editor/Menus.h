@@ -3,7 +3,7 @@
 // list; the palette view they carry and the target that hears the colour dialog.
 // Every menu is built afresh from ItemMenu entries, in the dark look, and opened synchronously: the call
 // returns once the menu has closed and the chosen entry has run.
-#include "editor/Paleta.h"
+#include "nucleo/Paleta.h"
 
 #include <QColor>
 #include <QList>

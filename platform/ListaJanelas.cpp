@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <unistd.h>
@@ -108,12 +107,12 @@ QList<Janela> minhas()
     return lista;
 }
 
-void emTodasAsAreas(QWidget* janela)
+void emTodasAsAreas(std::uintptr_t janela)
 {
     xcb_connection_t* c = conexao();
     if (!c || !janela)
         return;
-    const xcb_window_t w = xcb_window_t(janela->winId());
+    const auto w = xcb_window_t(janela);
     const std::uint32_t todas = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atomo(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &todas);
     // Qt adds its own states to what it finds here when it maps the window.

@@ -5,8 +5,6 @@
 #include <QSizeF>
 #include <cstdint>
 
-class QWidget;
-
 namespace ListaJanelas {
 // The layer of a window kept above normal ones (_NET_WM_STATE_ABOVE); every other window is 0.
 inline constexpr int camadaFlutuante = 3;
@@ -21,9 +19,9 @@ struct Janela {
 // viewable override-redirect windows. Empty without an X11 connection.
 QList<Janela> minhas();
 
-// Marks a top-level widget, before it is first shown, as present on every desktop and left out of
+// Marks a native top-level window (a widget's winId()), before it is first shown, as present on every desktop and left out of
 // task bars and pagers. Does nothing without an X11 connection.
-void emTodasAsAreas(QWidget* janela);
+void emTodasAsAreas(std::uintptr_t janela);
 
 // Some mouse button is held anywhere on the screen.
 bool botaoApertado();

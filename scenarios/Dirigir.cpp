@@ -1,6 +1,6 @@
 #include "scenarios/Dirigir.h"
 
-#include "app/Tela.h"
+#include "nucleo/Tela.h"
 #include "editor/Captura.h"
 #include "platform/TeclasX11.h"
 

@@ -1,7 +1,7 @@
 // The pinned-print scenario: an editor over a synthetic photo of the main screen, an area with a
 // rectangle and a text, pinned with Ctrl+F, then the pinned print checked step by step.
-#include "app/Ajustes.h"
-#include "app/Tela.h"
+#include "nucleo/Ajustes.h"
+#include "nucleo/Tela.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "platform/ListaJanelas.h"

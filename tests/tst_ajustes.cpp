@@ -1,6 +1,6 @@
-#include "app/Ajustes.h"
-#include "app/Guarda.h"
-#include "app/Tema.h"
+#include "nucleo/Ajustes.h"
+#include "nucleo/Guarda.h"
+#include "kit/Tema.h"
 
 #include <QtTest>
 

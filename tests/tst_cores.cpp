@@ -1,5 +1,5 @@
-#include "app/Tema.h"
-#include "editor/Paleta.h"
+#include "kit/Tema.h"
+#include "nucleo/Paleta.h"
 
 #include <QtTest>
 

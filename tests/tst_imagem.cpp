@@ -1,4 +1,4 @@
-#include "app/Tela.h"
+#include "nucleo/Tela.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the shell's tests: answering modal alerts and reading the toast.
-#include "app/Aviso.h"
-#include "app/UI.h"
+#include "kit/Aviso.h"
+#include "kit/UI.h"
 
 #include <QApplication>
 #include <QDialog>

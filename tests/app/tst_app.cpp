@@ -1,7 +1,7 @@
 #include "app/App.h"
-#include "app/Atalhos.h"
+#include "nucleo/Atalhos.h"
 #include "app/Entrada.h"
-#include "app/Guarda.h"
+#include "nucleo/Guarda.h"
 #include "cloud/Sessao.h"
 #include "tests/app/apoio.h"
 

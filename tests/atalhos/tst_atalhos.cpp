@@ -1,7 +1,7 @@
 // Global shortcuts under a real X server: presses from xdotool, and a second X client that
 // holds keys the way another program would.
-#include "app/Atalhos.h"
-#include "app/Tecla.h"
+#include "nucleo/Atalhos.h"
+#include "nucleo/Tecla.h"
 
 #include <QKeyEvent>
 #include <QProcess>

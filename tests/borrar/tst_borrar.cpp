@@ -1,5 +1,5 @@
 // Blur styles: block averages, blur marks, rune colours, the glyph table and seeded rune drawing.
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Borrar.h"
 
 #include <QColorSpace>

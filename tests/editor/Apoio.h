@@ -1,9 +1,9 @@
 #pragma once
 // What the editor suites share: a capture over the synthetic screen picture, its completions, and
 // pixel helpers. The suites run on the offscreen platform with one 1440×900 screen at ratio 2.
-#include "app/Ajustes.h"
+#include "nucleo/Ajustes.h"
 #include "editor/Captura.h"
-#include "editor/Paleta.h"
+#include "nucleo/Paleta.h"
 #include "scenarios/Dirigir.h"
 #include "scenarios/Testes.h"
 

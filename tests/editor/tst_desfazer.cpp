@@ -1,8 +1,8 @@
 // Undo, wheel sizing in bursts, and the hint bubble.
 #include "Apoio.h"
 
-#include "app/Guarda.h"
-#include "app/Tema.h"
+#include "nucleo/Guarda.h"
+#include "kit/Tema.h"
 
 #include <QApplication>
 #include <QWheelEvent>

@@ -2,8 +2,8 @@
 #include "Apoio.h"
 #include "editor/Menus.h"
 
-#include "app/Guarda.h"
-#include "app/Tema.h"
+#include "nucleo/Guarda.h"
+#include "kit/Tema.h"
 
 #include <QApplication>
 #include <QPaintEvent>

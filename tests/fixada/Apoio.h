@@ -1,7 +1,7 @@
 #pragma once
 // A pinned print made the way a user makes one: an area chosen in a capture over the synthetic screen
 // picture, pinned with Ctrl+F. Its deliveries and its closing are recorded.
-#include "app/Ajustes.h"
+#include "nucleo/Ajustes.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "scenarios/Dirigir.h"

@@ -1,8 +1,8 @@
-#include "app/Aviso.h"
-#include "app/BotaoAcao.h"
-#include "app/Espera.h"
-#include "app/Tema.h"
-#include "app/UI.h"
+#include "kit/Aviso.h"
+#include "kit/BotaoAcao.h"
+#include "kit/Espera.h"
+#include "kit/Tema.h"
+#include "kit/UI.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // their undo entries, and the caption field.
 #include "Objetos.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
 #include "../fixada/Apoio.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The palette's 16 fixed colours, in grid order (four to a row).
-#include "app/Tema.h"
+#include "nucleo/Cores.h"
 
 #include <QColor>
 #include <array>

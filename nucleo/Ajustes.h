@@ -1,7 +1,7 @@
 #pragma once
 // The user's settings: defaults overlaid with config.txt, written back only by salvar().
-#include "app/Tecla.h"
-#include "editor/Ferramenta.h"
+#include "nucleo/Tecla.h"
+#include "nucleo/Ferramenta.h"
 
 #include <QColor>
 #include <QMap>

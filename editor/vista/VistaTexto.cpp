@@ -1,7 +1,7 @@
 // Text labels: the live text box that writes and re-edits them, every change to a committed label that
 // is not a drag (colour, size, background, duplicate, remove) with its undo entry, and the caption field's
 // keys and length.
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"

@@ -1,6 +1,6 @@
-#include "app/Icone.h"
+#include "kit/Icone.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 
 #include <QPainter>
 #include <QPainterPath>

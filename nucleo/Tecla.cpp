@@ -1,4 +1,4 @@
-#include "app/Tecla.h"
+#include "nucleo/Tecla.h"
 
 #include "platform/TeclasX11.h"
 

@@ -1,11 +1,7 @@
 #pragma once
-// Fixed colour theme, the colour text form and lightness, and the closure-carrying menu item.
-#include <QAction>
+// The fixed colours of the theme, the colour text form and lightness.
 #include <QColor>
-#include <QIcon>
-#include <QPalette>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace Tema {
@@ -18,11 +14,6 @@ inline const QColor lilas{236, 219, 243};
 inline const QColor amarelo{255, 230, 0};
 inline const QColor verde{94, 224, 138};
 inline const QColor nota{184, 168, 200};
-
-// Qt 6.4 has no dark scheme switch: one dark palette for the Fusion style,
-// set only on the windows, menus and panels that are meant to be dark.
-const QPalette& escuro();
-void aplicarEscuro(QWidget* w);
 } // namespace Tema
 
 struct Rgb {
@@ -37,14 +28,3 @@ QString hex(const QColor& cor);
 std::optional<QColor> corDeHex(const QString& texto);
 // (largest + smallest of r, g, b) / 2.
 double clareza(const QColor& cor);
-
-class ItemMenu : public QAction {
-    Q_OBJECT
-public:
-    ItemMenu(const QString& titulo, bool marcado, const QIcon& imagem,
-             std::function<void()> bloco, QObject* pai = nullptr);
-    void escolhido();
-
-private:
-    std::function<void()> bloco;
-};

@@ -1,4 +1,4 @@
-#include "app/Png.h"
+#include "nucleo/Png.h"
 
 #include <QColorSpace>
 #include <QtConcurrent/QtConcurrentMap>

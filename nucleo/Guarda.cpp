@@ -1,4 +1,4 @@
-#include "app/Guarda.h"
+#include "nucleo/Guarda.h"
 
 #include "cloud/Config.h"
 #include "cloud/Sessao.h"

@@ -1,7 +1,7 @@
-#include "app/Aviso.h"
+#include "kit/Aviso.h"
 
-#include "app/Tema.h"
-#include "app/UI.h"
+#include "kit/Tema.h"
+#include "kit/UI.h"
 #include "platform/ListaJanelas.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/Atalhos.h"
+#include "nucleo/Atalhos.h"
 
 #include "platform/AtalhosX11.h"
 

@@ -1,6 +1,6 @@
-#include "app/Tela.h"
+#include "nucleo/Tela.h"
 
-#include "app/Png.h"
+#include "nucleo/Png.h"
 #include "platform/CapturaX11.h"
 
 #include <QBuffer>

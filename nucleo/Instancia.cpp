@@ -1,4 +1,4 @@
-#include "app/Instancia.h"
+#include "nucleo/Instancia.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 // The mouse: choosing, moving and resizing the selection, drawing with the tools, moving labels and
 // pieces, and committing finished marks.
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "app/Ajustes.h"
+#include "nucleo/Ajustes.h"
 
-#include "app/Guarda.h"
-#include "app/Tema.h"
-#include "editor/Paleta.h"
+#include "nucleo/Guarda.h"
+#include "nucleo/Cores.h"
+#include "nucleo/Paleta.h"
 
 Ajustes::Ajustes()
     : cor(Menus::paleta()[0]), espessuras(padraoEspessuras()), pasta(Guarda::pastaPrints())

@@ -1,8 +1,8 @@
-#include "app/Espera.h"
+#include "kit/Espera.h"
 
-#include "app/BotaoAcao.h"
-#include "app/Tema.h"
-#include "app/UI.h"
+#include "kit/BotaoAcao.h"
+#include "kit/Tema.h"
+#include "kit/UI.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 // Drawing: one mark, one label, the off-screen image of a region, and the view's own layers.
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 
 #include <QColorSpace>

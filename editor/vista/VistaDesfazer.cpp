@@ -1,5 +1,5 @@
 // The undo stack, wheel sizing in bursts, and the hint bubble.
-#include "app/Tema.h"
+#include "kit/Tema.h"
 #include "editor/Captura.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 // The two global capture shortcuts. Both run the same action; a combination another program
 // holds stays unregistered and is tried again every 15 s.
-#include "app/Tecla.h"
+#include "nucleo/Tecla.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/BotaoAcao.h"
+#include "kit/BotaoAcao.h"
 
-#include "app/Tema.h"
+#include "kit/Tema.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

@@ -1,0 +1,28 @@
+#pragma once
+// The dark look of the windows, menus and panels meant to be dark, and the closure-carrying menu item.
+#include "nucleo/Cores.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPalette>
+#include <functional>
+
+class QWidget;
+
+namespace Tema {
+// Qt 6.4 has no dark scheme switch: one dark palette for the Fusion style,
+// set only on the windows, menus and panels that are meant to be dark.
+const QPalette& escuro();
+void aplicarEscuro(QWidget* w);
+} // namespace Tema
+
+class ItemMenu : public QAction {
+    Q_OBJECT
+public:
+    ItemMenu(const QString& titulo, bool marcado, const QIcon& imagem,
+             std::function<void()> bloco, QObject* pai = nullptr);
+    void escolhido();
+
+private:
+    std::function<void()> bloco;
+};
