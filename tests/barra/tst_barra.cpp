@@ -488,7 +488,7 @@ private slots:
         QFETCH(QPointF, p);
         QFETCH(int, indice);
         QCOMPARE(PaletaView::indice(p), indice);
-        PaletaView v(QColor(Qt::red));
+        PaletaView v{QColor(Qt::red)};
         soltarNaPaleta(&v, QPointF(10, 10), p);
         QCOMPARE(v.maisCores, indice == 16);
         QCOMPARE(v.escolhida.has_value(), indice >= 0 && indice < 16);
