@@ -2,8 +2,10 @@
 // runs, every built menu is handed to `olho` instead of being shown.
 #include "Apoio.h"
 
+#include "app/Tela.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
+#include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QCheckBox>
@@ -49,6 +51,25 @@ PaletaView* paletaDe(const QMenu& m)
         if (auto* w = qobject_cast<QWidgetAction*>(a))
             return qobject_cast<PaletaView*>(w->defaultWidget());
     return nullptr;
+}
+
+// Every screen of the X server, grabbed as a capture grabs it, and kept in the build folder to look at.
+void fotografarTela(const QString& nome, QImage& foto)
+{
+    QRect todas;
+    for (const QScreen* t : QGuiApplication::screens())
+        todas |= Tela::areaEmPixels(t);
+    QList<QImage> fotos;
+    try {
+        fotos = CapturaX11::capturar({todas});
+    } catch (const CapturaX11::Falha& f) {
+        QFAIL(f.what());
+    }
+    QCOMPARE(fotos.size(), 1);
+    foto = fotos[0];
+    QCOMPARE(foto.size(), todas.size());
+    const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/%1.png").arg(nome);
+    QVERIFY2(foto.save(saida), qPrintable(saida));
 }
 
 // Records every menu built while it lives; `agir` may choose in it.
@@ -467,7 +488,7 @@ private slots:
         QFETCH(QPointF, p);
         QFETCH(int, indice);
         QCOMPARE(PaletaView::indice(p), indice);
-        PaletaView v(QColor(Qt::red));
+        PaletaView v{QColor(Qt::red)};
         soltarNaPaleta(&v, QPointF(10, 10), p);
         QCOMPARE(v.maisCores, indice == 16);
         QCOMPARE(v.escolhida.has_value(), indice >= 0 && indice < 16);
@@ -772,15 +793,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(e.v->window()));
         e.v->window()->repaint();
         QCoreApplication::processEvents();
-        const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/editor-xvfb-%1x.png")
-                                  .arg(e.v->devicePixelRatio());
-        QFile::remove(saida);
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), saida});
-        QVERIFY(import.waitForFinished(30000));
-        QCOMPARE(import.exitCode(), 0);
-        QImage tela(saida);
-        QVERIFY(!tela.isNull());
+        QImage tela;
+        fotografarTela(QStringLiteral("editor-xvfb-%1x").arg(e.v->devicePixelRatio()), tela);
+        if (QTest::currentTestFailed())
+            return;
         // The strip's frame is drawn where the toolbar is.
         const QPoint canto = e.v->barra->mapToGlobal(QPoint(e.v->barra->width() / 2, 0)) * e.v->devicePixelRatio();
         QVERIFY(perto(tela.pixelColor(canto), Tema::magenta, 40));
@@ -861,9 +877,12 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.repaint();
             QCoreApplication::processEvents();
-            QProcess::execute(QStringLiteral("import"),
-                              {QStringLiteral("-window"), QStringLiteral("root"),
-                               QStringLiteral(RETRATITO_EDITOR_SAIDA "/menu-%1.png").arg(nome)});
+            QImage foto;
+            fotografarTela(QStringLiteral("menu-") + nome, foto);
+            if (QTest::currentTestFailed()) {
+                m.close();
+                return;
+            }
             if (depois)
                 depois(m);
             else
@@ -897,8 +916,10 @@ private slots:
         QColorDialog* d = Menus::painelDeCores();
         QVERIFY(d && QTest::qWaitForWindowExposed(d));
         QTRY_VERIFY(QGuiApplication::focusWindow() == d->windowHandle());
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                     QStringLiteral(RETRATITO_EDITOR_SAIDA "/mais-cores.png")});
+        QImage foto;
+        fotografarTela(QStringLiteral("mais-cores"), foto);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(vindas.isEmpty());
         d->setCurrentColor(QColor(0x12, 0x34, 0x56));
         QCOMPARE(vindas, QList<QColor>{QColor(0x12, 0x34, 0x56)});
