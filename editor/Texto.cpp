@@ -127,11 +127,13 @@ void VistaCaptura::ajustarCaixa()
 {
     if (!caixaTexto)
         return;
-    const int pontos = int(Geo::arred(tamanhoPermitido(caixaTam) * 4.0 / 3.0));
+    // A size from the settings file can be anything: font and width both use the allowed one.
+    const qint64 tam = tamanhoPermitido(caixaTam);
+    const int pontos = int(Geo::arred(tam * 4.0 / 3.0));
     const QFontMetricsF fm(fonteNegrito(pontos));
     const QString texto = caixaTexto->text().isEmpty() ? QStringLiteral("Digite aqui") : caixaTexto->text();
     const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    const QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(caixaTam) + 8, 60.0),
+    const QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0),
                         std::ceil(h));
     // A pinned view is scaled: the box follows the picture.
     const QRectF naTela = paraWidget(quadro);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
+#include <limits>
 
 namespace {
 const QRectF area(100, 100, 600, 400);
@@ -248,20 +249,30 @@ private slots:
     }
 
     // The box's frame: 2 points left of the label, as high as the text, sized as "Digite aqui" while empty.
+    // A size out of range (from a hand-edited settings file) sizes the box as the nearest allowed one.
     void quadroDaCaixa_data()
     {
+        QTest::addColumn<qint64>("guardado");
         QTest::addColumn<qint64>("tam");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("vazia, 20") << qint64(20) << QString();
-        QTest::newRow("vazia, 8: nunca abaixo de 60") << qint64(8) << QString();
-        QTest::newRow("com texto, 40") << qint64(40) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("vazia, 20") << qint64(20) << qint64(20) << QString();
+        QTest::newRow("vazia, 8: nunca abaixo de 60") << qint64(8) << qint64(8) << QString();
+        QTest::newRow("com texto, 40") << qint64(40) << qint64(40) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("9000000000000000000: como 120") << qint64(9000000000000000000) << qint64(120) << QString();
+        QTest::newRow("máximo de 64 bits: como 120") << std::numeric_limits<qint64>::max() << qint64(120)
+                                                      << QStringLiteral("abc");
+        QTest::newRow("121: como 120") << qint64(121) << qint64(120) << QStringLiteral("abc");
+        QTest::newRow("-5: como 8") << qint64(-5) << qint64(8) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("mínimo de 64 bits: como 8") << std::numeric_limits<qint64>::min() << qint64(8)
+                                                   << QStringLiteral("Um texto mais comprido");
     }
     void quadroDaCaixa()
     {
+        QFETCH(qint64, guardado);
         QFETCH(qint64, tam);
         QFETCH(QString, texto);
         Editor e;
-        e.aj.tamFonte = tam;
+        e.aj.tamFonte = guardado;
         e.selecionar(area, Ferramenta::texto);
         e.d.arrastar({aqui});
         QTest::keyClicks(caixa(e), texto);
