@@ -1,6 +1,7 @@
 // Text labels: the live text box that writes and re-edits them, every change to a committed label that
 // is not a drag (colour, size, background, duplicate, remove) with its undo entry, and the caption field's
 // keys and length.
+#include "app/Grafemas.h"
 #include "app/Tema.h"
 #include "editor/Captura.h"
 #include "editor/Barra.h"
@@ -10,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -32,18 +32,6 @@ bool mesmoFundo(const std::optional<QColor>& a, const std::optional<QColor>& b)
 bool ehEnter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
-// The first `n` grapheme clusters of s (all of it when it holds fewer).
-QString primeiros(const QString& s, int n)
-{
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
-    int contados = 0;
-    while (f.toNextBoundary() >= 0) {
-        if (++contados == n)
-            return s.left(f.position());
-    }
-    return s;
 }
 } // namespace
 
@@ -86,7 +74,7 @@ bool VistaCaptura::eventFilter(QObject* objeto, QEvent* e)
 void VistaCaptura::limitarLegenda()
 {
     const QString texto = caixaLegenda->text();
-    const QString cortado = primeiros(texto, limiteLegenda);
+    const QString cortado = primeirosGrafemas(texto, limiteLegenda);
     if (cortado.size() != texto.size())
         caixaLegenda->setText(cortado);
 }
@@ -252,10 +240,7 @@ void VistaCaptura::mudarTexto(const std::shared_ptr<TextoObj>& t, const std::fun
         if (!v)
             return;
         const QRectF caixa = v->margemDoTexto(*t);
-        t->cor = antes.cor;
-        t->tam = antes.tam;
-        t->texto = antes.texto;
-        t->fundo = antes.fundo;
+        *t = antes;
         v->redesenhar(caixa.united(v->margemDoTexto(*t)));
     });
 }

@@ -86,30 +86,17 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
     // Beyond a thousand steps every range is crossed: the bound keeps the arithmetic small.
     const qint64 passos = std::clamp<qint64>(n, -1000, 1000);
     const bool livre = arraste == Arraste::nada && editando && !caixaTexto;
-    if (livre && recorteSel && !recorteSel->apagado
-        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::recortar)) {
+    if (livre && recorteSel && !recorteSel->apagado && pegaRecorte(ferramenta)) {
         escalarRecorte(recorteSel, passos);
         return;
     }
-    if (livre && textoSel
-        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::texto)) {
+    if (livre && textoSel && pegaTexto(ferramenta)) {
         const std::shared_ptr<TextoObj> t = textoSel;
-        const qint64 antigo = t->tam;
-        const qint64 novo = tamanhoPermitido(tamanhoPermitido(antigo) + 2 * passos);
-        if (novo == antigo)
+        const qint64 novo = tamanhoPermitido(tamanhoPermitido(t->tam) + 2 * passos);
+        if (novo == t->tam)
             return;
-        const QRectF antes = margemDoTexto(*t);
-        t->tam = novo;
-        redesenhar(antes.united(margemDoTexto(*t)));
-        if (novaRajada(t)) {
-            empilhar([v = QPointer(this), t, antigo] {
-                if (!v)
-                    return;
-                const QRectF antes = v->margemDoTexto(*t);
-                t->tam = antigo;
-                v->redesenhar(antes.united(v->margemDoTexto(*t)));
-            });
-        }
+        // A burst of steps is one entry: it puts back the size from before its first step.
+        mudarTexto(t, [novo](TextoObj& x) { x.tam = novo; }, novaRajada(t));
         return;
     }
     if (ferramenta == Ferramenta::texto) {
@@ -125,11 +112,9 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
     const qint64 novo = std::clamp<qint64>(std::clamp<qint64>(*it, minimo, maximo) + passos * passo, minimo, maximo);
     *it = novo;
     if (arraste == Arraste::desenhando) {
-        if (ferramenta == Ferramenta::caneta || marcaTexto)
+        if (ehTraco(ferramenta))
             atualizarTraco();
-        else if (marcaAtual
-                 && (ferramenta == Ferramenta::linha || ferramenta == Ferramenta::seta
-                     || ferramenta == Ferramenta::retangulo || ferramenta == Ferramenta::retanguloCheio))
+        else if (marcaAtual && ehForma(ferramenta))
             atualizarForma(inicio, ultimoQ);
     }
     mostrarDica(QString::number(novo) + QStringLiteral(" px"), qreal(novo), q);

@@ -2,6 +2,7 @@
 // their undo entries, and the caption field.
 #include "Objetos.h"
 
+#include "app/Grafemas.h"
 #include "app/Tema.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
@@ -637,6 +638,34 @@ private slots:
         e.v->caixaLegenda->setFocus();
         QTest::keyClicks(e.v->caixaLegenda, QString(502, u'x'));
         QCOMPARE(e.v->caixaLegenda->text().size(), 500);
+    }
+
+    // The one cut to a count of user-perceived characters, shared by the caption field and the toasts.
+    void primeirosGrafemas_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("fica");
+        const QString e = QStringLiteral("e\u0301"); // one character, two code points
+        const QString bandeira = QStringLiteral("\U0001F1E7\U0001F1F7");
+        const QString familia = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("vazio") << QString() << 3 << QString();
+        QTest::newRow("nenhum") << QStringLiteral("abc") << 0 << QString();
+        QTest::newRow("negativo") << QStringLiteral("abc") << -1 << QString();
+        QTest::newRow("menos que o texto") << QStringLiteral("abc") << 2 << QStringLiteral("ab");
+        QTest::newRow("exatamente o texto") << QStringLiteral("abc") << 3 << QStringLiteral("abc");
+        QTest::newRow("mais que o texto") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+        QTest::newRow("acento combinado inteiro") << e + e + e << 2 << e + e;
+        QTest::newRow("bandeira inteira") << bandeira + bandeira << 1 << bandeira;
+        QTest::newRow("família com junções inteira") << familia + QStringLiteral("x") << 1 << familia;
+        QTest::newRow("CR LF é um só") << QStringLiteral("a\r\nb") << 2 << QStringLiteral("a\r\n");
+    }
+    void primeirosGrafemas()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, n);
+        QFETCH(QString, fica);
+        QCOMPARE(::primeirosGrafemas(texto, n), fica);
     }
 
     // Return in the caption field sends the capture with the caption; Esc gives the keyboard back.
