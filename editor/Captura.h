@@ -123,7 +123,8 @@ public:
     QPointF deWidget(const QPointF& p) const;
     QPointF paraWidget(const QPointF& p) const;
     QRectF paraWidget(const QRectF& r) const;
-    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds.
+    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds; the last
+    // pixel row and column give the far edges.
     QPointF ponto(const QPointF& posicao) const;
     // The selection handle under p while editing; `nenhuma` otherwise.
     Alca alcaEm(const QPointF& p) const;

@@ -39,7 +39,15 @@ QPointF VistaCaptura::ponto(const QPointF& posicao) const
 {
     const QPointF v = deWidget(posicao);
     const QRectF b = bounds();
-    return {std::clamp(Geo::arred(v.x()), b.left(), b.right()), std::clamp(Geo::arred(v.y()), b.top(), b.bottom())};
+    qreal x = std::clamp(Geo::arred(v.x()), b.left(), b.right()), y = std::clamp(Geo::arred(v.y()), b.top(), b.bottom());
+    // The pointer stops on the last pixel row and column, one pixel short of the far edges: there it
+    // stands for the edge itself, or no drag could take the whole width or height.
+    const qreal pixel = 1 / devicePixelRatioF();
+    if (posicao.x() >= width() - pixel)
+        x = b.right();
+    if (posicao.y() >= height() - pixel)
+        y = b.bottom();
+    return {x, y};
 }
 
 Alca VistaCaptura::alcaEm(const QPointF& p) const
