@@ -8,6 +8,7 @@
 #include "editor/Menus.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -126,13 +127,26 @@ void VistaCaptura::ajustarCaixa()
     // A pinned view is scaled: the box follows the picture.
     const QRectF naTela = paraWidget(quadro);
     const qreal escala = mapa().m22();
-    caixaTexto->setFont(fonteNegrito(int(Geo::arred(pontos * escala))));
-    caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), int(Geo::arred(naTela.y())),
-                                  int(Geo::arred(naTela.width())), int(Geo::arred(naTela.height()))));
-    // The field's own margins would push the glyphs off the label's place and clip them: the text
-    // starts where the label will be drawn, at the top of the box.
+    const QFont fonte = fonteNegrito(int(Geo::arred(pontos * escala)));
+    caixaTexto->setFont(fonte);
+    // Accents on capitals ("Ã", "É") reach up to the font's ascent or above it, where the label still
+    // draws them: the box grows upwards by that, a pixel of anti-aliasing and its 1-pixel border, so none
+    // is cut or hidden under the border.
+    const QFontMetricsF naCaixa(fonte);
+    const qreal acento = -naCaixa.tightBoundingRect(QStringLiteral("ÁÃÊÇÕ")).top() - naCaixa.ascent();
+    const int acima = std::max(0, int(std::ceil(acento + 1))) + 1;
+    const int y = int(Geo::arred(naTela.y()));
+    caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), y - acima, int(Geo::arred(naTela.width())),
+                                  int(Geo::arred(naTela.bottom())) - y + acima));
+    // The field's own margins would push the glyphs off the label's place and clip them. It centres its
+    // line of QFontMetrics::height() between the margins; these put the line's top, and so the baseline,
+    // where the label has them, and let its clip reach above the box for the accents.
     const int dentro = 1 + 2; // border and the field's built-in horizontal margin
-    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, -3, 0, -1);
+    const int linha = QFontMetrics(fonte).height();
+    const int topo = -2;                                      // the clip starts above the box
+    const int entre = 2 * acima + linha + 1;                  // centring gives `acima` for the line's top
+    const int base = caixaTexto->height() - 2 - topo - entre; // inside the 1-pixel border
+    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, topo, 0, base);
 }
 
 void VistaCaptura::pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo)

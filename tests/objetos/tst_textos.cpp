@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
 #include <limits>
@@ -280,7 +281,13 @@ private slots:
         const QFontMetricsF fm(fonteNegrito(int(std::lround(tam * 4.0 / 3.0))));
         const QString medida = texto.isEmpty() ? QStringLiteral("Digite aqui") : texto;
         const qreal largura = std::max(std::ceil(fm.horizontalAdvance(medida)) + qreal(tam) + 8, 60.0);
-        QCOMPARE(caixa(e)->geometry(), QRect(int(aqui.x()) - 2, int(aqui.y()), int(largura), int(std::ceil(fm.height()))));
+        // It ends where the label's text does; above, it has room for accents (shown by acentosCabemNaCaixa).
+        const QRect g = caixa(e)->geometry();
+        QCOMPARE(g.left(), int(aqui.x()) - 2);
+        QCOMPARE(g.width(), int(largura));
+        QCOMPARE(g.bottom(), int(aqui.y()) + int(std::ceil(fm.height())) - 1);
+        QVERIFY(g.top() < int(aqui.y()));
+        QVERIFY(g.top() >= int(aqui.y()) - int(std::max(3.0, fm.height() / 8)));
         QCOMPARE(caixa(e)->font().pixelSize(), int(std::lround(tam * 4.0 / 3.0)));
         QVERIFY(caixa(e)->placeholderText().isEmpty());
     }
@@ -709,6 +716,7 @@ private slots:
         e.d.arrastar({aqui});
         caixa(e)->setText(QStringLiteral("HIH"));
         const QImage naCaixa = caixa(e)->grab().toImage();
+        const QPoint cantoDaCaixa = caixa(e)->geometry().topLeft();
         e.d.gravar(QStringLiteral("caixa-%1.png").arg(tam));
         QTest::keyClick(caixa(e), Qt::Key_Return);
         const QImage rotulo = e.v->resultado().value();
@@ -720,12 +728,65 @@ private slots:
                         return QPointF(x / escala, y / escala) + origem;
             return QPointF(-1, -1);
         };
-        const QPointF a = primeiraColuna(naCaixa, naCaixa.devicePixelRatio(), QPointF(aqui.x() - 2, aqui.y()));
+        const QPointF a = primeiraColuna(naCaixa, naCaixa.devicePixelRatio(), cantoDaCaixa);
         QImage soRotulo = rotulo.copy(QRect(QPoint(int((aqui.x() - area.x()) * 2), int((aqui.y() - area.y()) * 2)),
                                               naCaixa.size()));
         const QPointF b = primeiraColuna(soRotulo, 2, aqui);
         QVERIFY(std::abs(a.x() - b.x()) <= 0.5);
         QVERIFY(std::abs(a.y() - b.y()) <= 0.5);
+    }
+
+    // Accents over capitals and lower-case letters reach above the font's ascent: the open box shows them
+    // whole, inside its border, where the committed label draws them.
+    void acentosCabemNaCaixa_data()
+    {
+        QTest::addColumn<qint64>("tam");
+        QTest::addColumn<QString>("texto");
+        for (const qint64 tam : {8, 12, 16, 20, 28, 40, 56, 120})
+            for (const char* texto : {"não", "ÉÃ"})
+                QTest::addRow("%s, %lld", texto, qlonglong(tam)) << tam << QString::fromUtf8(texto);
+    }
+    void acentosCabemNaCaixa()
+    {
+        QFETCH(qint64, tam);
+        QFETCH(QString, texto);
+        Editor e;
+        e.aj.cor = Qt::black;
+        e.aj.fundoTexto = QColor(Qt::white); // white around the glyphs in the box and under the label
+        e.aj.tamFonte = tam;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        caixa(e)->setText(texto);
+        const QRect quadro = caixa(e)->geometry();
+        const QImage naCaixa = caixa(e)->grab().toImage();
+        e.d.gravar(QStringLiteral("acentos-%1.png").arg(tam));
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->textos.size(), 1);
+        // The first row holding ink, in view points; -1 for none.
+        auto primeiraLinha = [](const QImage& img, qreal escala, qreal topo) {
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 100)
+                        return topo + y / escala;
+            return -1.0;
+        };
+        const qreal escala = naCaixa.devicePixelRatio();
+        const qreal topoCaixa = primeiraLinha(naCaixa, escala, quadro.top());
+        // The committed label alone, painted on white over the same columns, from a box's height above.
+        const qreal desde = quadro.top() - quadro.height();
+        QImage rotulo(QSize(quadro.width(), 2 * quadro.height()) * escala, QImage::Format_RGB32);
+        rotulo.setDevicePixelRatio(escala);
+        rotulo.fill(Qt::white);
+        {
+            QPainter p(&rotulo);
+            p.translate(-QPointF(quadro.left(), desde));
+            e.v->pintarTexto(*e.v->textos[0], p);
+        }
+        const qreal topoRotulo = primeiraLinha(rotulo, escala, desde);
+        const QString valores = QStringLiteral("caixa a partir de %1, tinta na caixa %2, no rótulo %3")
+                                    .arg(quadro.top()).arg(topoCaixa).arg(topoRotulo);
+        QVERIFY2(topoCaixa >= quadro.top() + 1, qPrintable(valores)); // below the 1-point border
+        QVERIFY2(std::abs(topoCaixa - topoRotulo) <= 0.5, qPrintable(valores));
     }
 
     // In a pinned print shown at twice its size the box follows the picture: mapped frame, doubled font.
@@ -743,7 +804,9 @@ private slots:
         QVERIFY(v->caixaTexto);
         QCOMPARE(v->caixaTexto->font().pixelSize(), 2 * 27);
         const QRectF quadro = v->paraWidget(QRectF(ponto.x() - 2, ponto.y(), 0, 0));
-        QCOMPARE(v->caixaTexto->geometry().topLeft(), quadro.topLeft().toPoint());
+        const QRect g = v->caixaTexto->geometry();
+        QCOMPARE(g.left(), quadro.toRect().left());
+        QVERIFY(g.top() < quadro.toRect().top() && g.top() >= quadro.toRect().top() - 2 * 27 / 8); // accents' room
         QTest::keyClicks(v->caixaTexto, QStringLiteral("Fixada"));
         QTest::keyClick(v->caixaTexto, Qt::Key_Escape); // the box's own Esc: editing goes on
         QVERIFY(!v->caixaTexto && v->modoFixada && !p.fechou);
