@@ -158,6 +158,9 @@ public:
     // Shows (or replaces) the hint bubble near q for 0.9 s; `bola` is the dot's diameter (0: no dot).
     void mostrarDica(const QString& texto, qreal bola, const QPointF& q);
     void desenharDica(QPainter& p) const;
+    // Where the hint bubble is drawn (nothing when none): beside the pointer, inside the view and off the
+    // toolbar and the caption field, which would cover it.
+    std::optional<QRectF> lugarDaDica() const;
     // What the burst and hint timers do when they fire; tests call them instead of waiting.
     void fimDaRajada();
     void fimDaDica();

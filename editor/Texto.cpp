@@ -122,8 +122,17 @@ void VistaCaptura::ajustarCaixa()
     const QFontMetricsF fm(fonteNegrito(pontos));
     const QString texto = caixaTexto->text().isEmpty() ? QStringLiteral("Digite aqui") : caixaTexto->text();
     const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    const QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0),
-                        std::ceil(h));
+    QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0), std::ceil(h));
+    // A long text would carry the box, and the caret with it, past the edge of the view: the box stops
+    // there and the field scrolls its text. Without room for its smallest width (or its height) it moves
+    // back inside.
+    const QRectF b = bounds();
+    if (quadro.right() > b.right())
+        quadro.setRight(std::max(b.right(), quadro.left() + std::min(60.0, b.width())));
+    if (quadro.right() > b.right())
+        quadro.moveRight(b.right());
+    if (quadro.bottom() > b.bottom())
+        quadro.moveBottom(std::max(b.bottom(), b.top() + quadro.height()));
     // A pinned view is scaled: the box follows the picture.
     const QRectF naTela = paraWidget(quadro);
     const qreal escala = mapa().m22();

@@ -122,34 +122,34 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
 
 void VistaCaptura::mostrarDica(const QString& texto, qreal bola, const QPointF& q)
 {
-    if (dicaTamanho)
-        redesenhar(quadradoDaDica(dicaTamanho->ponto), 0);
+    // Off the toolbar, the bubble can lie beyond the square around its point.
+    if (const auto antes = lugarDaDica())
+        redesenhar(quadradoDaDica(dicaTamanho->ponto).united(*antes), 0);
     dicaTamanho = Dica{texto, bola, q};
-    redesenhar(quadradoDaDica(q), 0);
+    redesenhar(quadradoDaDica(q).united(lugarDaDica().value_or(QRectF())), 0);
     relogioDica.start();
 }
 
 void VistaCaptura::fimDaDica()
 {
     relogioDica.stop();
-    if (!dicaTamanho)
+    const auto lugar = lugarDaDica();
+    if (!lugar)
         return;
     const QPointF q = dicaTamanho->ponto;
     dicaTamanho.reset();
-    redesenhar(quadradoDaDica(q), 0);
+    redesenhar(quadradoDaDica(q).united(*lugar), 0);
 }
 
-void VistaCaptura::desenharDica(QPainter& p) const
+std::optional<QRectF> VistaCaptura::lugarDaDica() const
 {
     if (!dicaTamanho)
-        return;
+        return std::nullopt;
     const auto& [texto, bola, q] = *dicaTamanho;
     const qreal d = std::min(44.0, bola);
     const qreal espacoBola = d > 0 ? d + 10 : 0;
-    const QFont fonte = fonteNegrito(12);
-    const QFontMetricsF fm(fonte);
-    const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    const QSizeF tamanho(w + espacoBola + 16, std::max(h, d) + 10);
+    const QFontMetricsF fm(fonteNegrito(12));
+    const QSizeF tamanho(fm.horizontalAdvance(texto) + espacoBola + 16, std::max(fm.height(), d) + 10);
     const QRectF b = bounds();
     QPointF origem(q.x() + 18, q.y() + 18);
     if (origem.x() + tamanho.width() > b.right() - 4)
@@ -157,6 +157,49 @@ void VistaCaptura::desenharDica(QPainter& p) const
     if (origem.y() + tamanho.height() > b.bottom() - 4)
         origem.setY(q.y() - 18 - tamanho.height());
     const QRectF bolha(origem, tamanho);
+
+    // The toolbar and the caption field lie over the view (in a pinned print, in a window over it).
+    QList<QRectF> cobrem;
+    for (const QWidget* w : {static_cast<const QWidget*>(barra), static_cast<const QWidget*>(caixaLegenda)}) {
+        if (!w->isVisibleTo(w->window()))
+            continue;
+        const QPoint canto = mapFromGlobal(w->mapToGlobal(QPoint(0, 0)));
+        cobrem.append(QRectF(deWidget(canto), deWidget(canto + QPoint(w->width(), w->height()))));
+    }
+    auto livre = [&](const QRectF& r) {
+        return std::none_of(cobrem.cbegin(), cobrem.cend(), [&](const QRectF& c) { return c.intersects(r); });
+    };
+    if (livre(bolha))
+        return bolha;
+    // The other corners around the pointer, then above or below what covers it.
+    const QRectF dentro = b.adjusted(4, 4, -4, -4);
+    for (const qreal dy : {18.0, -18.0 - tamanho.height()})
+        for (const qreal dx : {18.0, -18.0 - tamanho.width()}) {
+            const QRectF r(QPointF(q.x() + dx, q.y() + dy), tamanho);
+            if (dentro.contains(r) && livre(r))
+                return r;
+        }
+    QRectF juntos;
+    for (const QRectF& c : cobrem)
+        juntos = juntos.united(c);
+    QRectF r = bolha;
+    r.moveBottom(juntos.top() - 4);
+    if (r.top() < dentro.top())
+        r.moveTop(juntos.bottom() + 4);
+    return r;
+}
+
+void VistaCaptura::desenharDica(QPainter& p) const
+{
+    const auto lugar = lugarDaDica();
+    if (!lugar)
+        return;
+    const auto& [texto, bola, q] = *dicaTamanho;
+    const qreal d = std::min(44.0, bola);
+    const QFont fonte = fonteNegrito(12);
+    const QFontMetricsF fm(fonte);
+    const qreal h = fm.height();
+    const QRectF bolha = *lugar;
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

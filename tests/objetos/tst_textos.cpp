@@ -789,6 +789,45 @@ private slots:
         QVERIFY2(std::abs(topoCaixa - topoRotulo) <= 0.5, qPrintable(valores));
     }
 
+    // A box near the screen's edge, or one whose text grows past it, stays on the screen with its caret.
+    void caixaNaBordaDaTela_data()
+    {
+        QTest::addColumn<QPointF>("ponto");
+        QTest::addColumn<QString>("texto");
+        const QString comprido = QStringLiteral("Um texto bem comprido, que passa da borda da tela sem parar ");
+        QTest::newRow("texto comprido no meio") << QPointF(200, 450) << comprido + comprido + comprido;
+        QTest::newRow("texto comprido perto da direita") << QPointF(1300, 450) << comprido;
+        QTest::newRow("menos de 60 pontos até a direita") << QPointF(1420, 450) << QStringLiteral("abc");
+        QTest::newRow("perto do fundo") << QPointF(700, 890) << QStringLiteral("abc");
+        QTest::newRow("no canto de baixo à direita") << QPointF(1425, 885) << comprido;
+    }
+    void caixaNaBordaDaTela()
+    {
+        QFETCH(QPointF, ponto);
+        QFETCH(QString, texto);
+        Editor e;
+        e.d.arrastar({QPointF(0, 0), QPointF(1440, 900)});
+        QCOMPARE(e.v->sel, QRectF(0, 0, 1440, 900));
+        e.v->escolher(Ferramenta::texto, false);
+        e.d.arrastar({ponto});
+        QVERIFY(caixa(e));
+        QTest::keyClicks(caixa(e), texto);
+        const QRect g = caixa(e)->geometry();
+        QVERIFY2(g.right() < e.v->width() && g.bottom() < e.v->height(), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                                   .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
+        QVERIFY(g.width() >= 60);
+        // The caret, at the end of the text, is inside the box and so on the screen (the field scrolls
+        // its text when it paints).
+        caixa(e)->grab();
+        const QRect cursor = caixa(e)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(caixa(e)->rect().contains(cursor.center()));
+        QCOMPARE(caixa(e)->cursorPosition(), texto.size());
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->textos.size(), 1);
+        QCOMPARE(e.v->textos[0]->texto, texto.trimmed());
+        QCOMPARE(e.v->textos[0]->pos, ponto); // the label stays where it was written
+    }
+
     // In a pinned print shown at twice its size the box follows the picture: mapped frame, doubled font.
     void caixaNaFixada()
     {
