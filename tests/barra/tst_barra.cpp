@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QStyleOptionButton>
 #include <QWidgetAction>
 
 namespace {
@@ -101,6 +102,17 @@ void soltarNaPaleta(PaletaView* v, QPointF aperto, QPointF solta)
 QImage imagemDe(QWidget* w)
 {
     return w->grab().toImage();
+}
+
+// The contrast ratio of two opaque sRGB colours (relative luminance, 1:1 to 21:1).
+qreal contraste(const QColor& a, const QColor& b)
+{
+    auto luz = [](const QColor& c) {
+        auto canal = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const qreal x = luz(a), y = luz(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 } // namespace
@@ -311,6 +323,55 @@ private slots:
         e.v->cbLegenda->click();
         QVERIFY(!e.aj.legenda);
         QVERIFY(e.v->caixaLegenda->isHidden());
+    }
+
+    // The caption checkbox's square stands out from the strip: every point of its outline has at least the
+    // 3:1 contrast a control needs against the strip around it, ticked or not.
+    void quadradoDaLegenda_data()
+    {
+        QTest::addColumn<bool>("marcada");
+        QTest::newRow("desmarcada") << false;
+        QTest::newRow("marcada") << true;
+    }
+    void quadradoDaLegenda()
+    {
+        QFETCH(bool, marcada);
+        Editor e;
+        e.v->sel = QRectF(200, 100, 600, 400);
+        e.v->editando = true;
+        e.v->posicionarBarra();
+        QCheckBox* cb = e.v->cbLegenda;
+        cb->setChecked(marcada);
+        QStyleOptionButton op;
+        op.initFrom(cb);
+        op.state |= marcada ? QStyle::State_On : QStyle::State_Off;
+        const QRect q = cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &op, cb).translated(cb->pos());
+        QVERIFY(q.width() >= 8 && q.height() >= 8);
+        const QImage img = imagemDe(e.v->barra);
+        const int r = int(img.devicePixelRatio());
+        img.copy(QRect(cb->pos() * r, cb->size() * r))
+            .save(QStringLiteral(RETRATITO_EDITOR_SAIDA "/legenda-%1.png").arg(marcada ? "marcada" : "desmarcada"));
+        const QColor faixa = img.pixelColor((q.left() - 3) * r, q.center().y() * r);
+        QVERIFY(perto(faixa, Tema::noite, 2));
+        // Along each side (corners left out), the strongest pixel across the line.
+        auto contrasteNaLinha = [&](QPoint de, QPoint passo, QPoint atravessa) {
+            qreal pior = 100;
+            for (int i = 2; i < (passo.x() ? q.width() : q.height()) - 2; ++i) {
+                qreal melhor = 0;
+                for (int k = -1; k <= r; ++k) {
+                    const QPoint px = (de + passo * i) * r + atravessa * k;
+                    melhor = std::max(melhor, contraste(img.pixelColor(px), faixa));
+                }
+                pior = std::min(pior, melhor);
+            }
+            return pior;
+        };
+        const qreal esquerda = contrasteNaLinha(q.topLeft(), QPoint(0, 1), QPoint(1, 0));
+        const qreal topo = contrasteNaLinha(q.topLeft(), QPoint(1, 0), QPoint(0, 1));
+        const qreal direita = contrasteNaLinha(QPoint(q.right(), q.top()), QPoint(0, 1), QPoint(1, 0));
+        const qreal base = contrasteNaLinha(QPoint(q.left(), q.bottom()), QPoint(1, 0), QPoint(0, 1));
+        const qreal menor = std::min({esquerda, topo, direita, base});
+        QVERIFY2(menor >= 3, qPrintable(QStringLiteral("contraste %1").arg(menor)));
     }
 
     // ---- buttons
