@@ -9,11 +9,16 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <cmath>
 
 // ---------------------------------------------------------------- button
@@ -147,6 +152,36 @@ void BarraView::contextMenuEvent(QContextMenuEvent* e)
 // ---------------------------------------------------------------- the view's toolbar
 
 namespace {
+// Fusion outlines the checkbox square in a shade of the dark window colour, which all but vanishes on the
+// strip: the same square with a light outline. One style for every caption checkbox, owned by the
+// application.
+class EstiloLegenda : public QProxyStyle {
+public:
+    EstiloLegenda() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override
+    {
+        QProxyStyle::drawPrimitive(e, o, p, w);
+        if (e != PE_IndicatorCheckBox || !o)
+            return;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(Tema::nota, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(o->rect).adjusted(0.5, 0.5, -0.5, -0.5)); // where Fusion draws its own outline
+        p->restore();
+    }
+};
+
+QStyle* estiloLegenda()
+{
+    static QPointer<QStyle> estilo;
+    if (!estilo) {
+        estilo = new EstiloLegenda;
+        estilo->setParent(QCoreApplication::instance());
+    }
+    return estilo;
+}
+
 QString dicaEmbaralhar()
 {
     return QStringLiteral("Embaralhar: arraste sobre um texto e as letras viram outras (botão direito: descriptografar)")
@@ -258,6 +293,7 @@ void VistaCaptura::montarBarra()
     negrito.setPixelSize(12);
     negrito.setBold(true);
     Tema::aplicarEscuro(cbLegenda);
+    cbLegenda->setStyle(estiloLegenda());
     cbLegenda->setFont(negrito);
     cbLegenda->setFocusPolicy(Qt::NoFocus);
     cbLegenda->setToolTip(QStringLiteral("Mandar a print com uma legenda (aparece embaixo da foto no site)"));

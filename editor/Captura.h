@@ -123,7 +123,8 @@ public:
     QPointF deWidget(const QPointF& p) const;
     QPointF paraWidget(const QPointF& p) const;
     QRectF paraWidget(const QRectF& r) const;
-    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds.
+    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds; the last
+    // pixel row and column give the far edges.
     QPointF ponto(const QPointF& posicao) const;
     // The selection handle under p while editing; `nenhuma` otherwise.
     Alca alcaEm(const QPointF& p) const;
@@ -157,6 +158,9 @@ public:
     // Shows (or replaces) the hint bubble near q for 0.9 s; `bola` is the dot's diameter (0: no dot).
     void mostrarDica(const QString& texto, qreal bola, const QPointF& q);
     void desenharDica(QPainter& p) const;
+    // Where the hint bubble is drawn (nothing when none): beside the pointer, inside the view and off the
+    // toolbar and the caption field, which would cover it.
+    std::optional<QRectF> lugarDaDica() const;
     // What the burst and hint timers do when they fire; tests call them instead of waiting.
     void fimDaRajada();
     void fimDaDica();

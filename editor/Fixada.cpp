@@ -47,6 +47,9 @@ void JanelaFixada::resizeEvent(QResizeEvent* e)
 PainelBarraFixada::PainelBarraFixada(QWidget* dona) : QWidget(dona, flutuante)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is seldom the active window (it never activates itself), and Qt shows tooltips only in
+    // the active window unless the hovered widget's window asks for them.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Clear where the strip and the caption leave gaps: translucent with a compositor, cut out without.
     if (ListaJanelas::haCompositor())
         setAttribute(Qt::WA_TranslucentBackground);

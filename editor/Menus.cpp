@@ -4,6 +4,7 @@
 #include "editor/Captura.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIconEngine>
@@ -85,12 +86,16 @@ private:
 
 std::unique_ptr<QMenu> novoMenu(int icone = 0)
 {
-    // Styles outlive every menu: made once, never deleted.
-    static QMap<int, QStyle*> estilos;
-    if (!estilos.contains(icone))
-        estilos.insert(icone, new EstiloMenu(icone));
+    // One style per icon size, shared by every menu. The application owns them: they outlive every menu
+    // and go with it, so nothing is left behind at exit.
+    static QMap<int, QPointer<QStyle>> estilos;
+    QPointer<QStyle>& estilo = estilos[icone];
+    if (!estilo) {
+        estilo = new EstiloMenu(icone);
+        estilo->setParent(QCoreApplication::instance());
+    }
     auto menu = std::make_unique<QMenu>();
-    menu->setStyle(estilos.value(icone));
+    menu->setStyle(estilo);
     menu->setPalette(Tema::escuro());
     return menu;
 }

@@ -1,5 +1,6 @@
 #include "kit/Aviso.h"
 
+#include "nucleo/Grafemas.h"
 #include "kit/Tema.h"
 #include "kit/UI.h"
 #include "platform/ListaJanelas.h"
@@ -12,25 +13,12 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
 namespace {
 constexpr qreal raio = 12;
-
-
-QString cortar(const QString& texto, int limite)
-{
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, texto);
-    int n = 0;
-    while (f.toNextBoundary() >= 0) {
-        if (++n == limite)
-            return texto.left(f.position());
-    }
-    return texto;
-}
 
 QPainterPath contorno(const QRectF& r)
 {
@@ -110,7 +98,7 @@ Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QS
     rTitulo->setObjectName(QStringLiteral("titulo"));
     QFont fTexto = view->font();
     fTexto.setPixelSize(12);
-    auto* rTexto = new UI::Rotulo(cortar(texto, limiteTexto), fTexto, Tema::lilas, 320, view);
+    auto* rTexto = new UI::Rotulo(primeirosGrafemas(texto, limiteTexto), fTexto, Tema::lilas, 320, view);
     rTexto->setObjectName(QStringLiteral("texto"));
 
     auto* textos = new QVBoxLayout;

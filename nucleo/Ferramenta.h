@@ -9,6 +9,44 @@ enum class Ferramenta {
     retangulo, retanguloCheio, borrar, embaralhar, recortar, texto
 };
 
+// What kind of tool it is: one answer for the mouse, the wheel, the cursors and the menus.
+// The hand tools: a press moves what lies under it (the selection, a pinned print).
+constexpr bool ehMover(Ferramenta f)
+{
+    return f == Ferramenta::nenhuma || f == Ferramenta::mover;
+}
+// A press on a label takes it (to move it, size it, open its menu).
+constexpr bool pegaTexto(Ferramenta f)
+{
+    return ehMover(f) || f == Ferramenta::texto;
+}
+// A press on a cut-out piece takes it; its handles answer.
+constexpr bool pegaRecorte(Ferramenta f)
+{
+    return ehMover(f) || f == Ferramenta::recortar;
+}
+// Every tool from the pen on acts inside the selection.
+constexpr bool desenha(Ferramenta f)
+{
+    return int(f) >= int(Ferramenta::caneta);
+}
+// A freehand stroke through the pointer's points.
+constexpr bool ehTraco(Ferramenta f)
+{
+    return f == Ferramenta::caneta || f == Ferramenta::marcaTexto;
+}
+// A line, arrow or rectangle from the press point to the pointer.
+constexpr bool ehForma(Ferramenta f)
+{
+    return f == Ferramenta::linha || f == Ferramenta::seta || f == Ferramenta::retangulo
+           || f == Ferramenta::retanguloCheio;
+}
+// A rectangle dragged over the picture: blur, scramble, scissors.
+constexpr bool arrastaRetangulo(Ferramenta f)
+{
+    return f == Ferramenta::borrar || f == Ferramenta::embaralhar || f == Ferramenta::recortar;
+}
+
 inline constexpr std::array<Ferramenta, 12> todasFerramentas{
     Ferramenta::nenhuma, Ferramenta::mover, Ferramenta::caneta, Ferramenta::marcaTexto,
     Ferramenta::linha, Ferramenta::seta, Ferramenta::retangulo, Ferramenta::retanguloCheio,

@@ -23,7 +23,7 @@ xcb_atom_t atomo(xcb_connection_t* c, const char* nome, bool soSeExiste)
     if (const auto it = conhecidos.constFind(chave); it != conhecidos.cend())
         return *it;
     auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, soSeExiste, uint16_t(std::strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     if (a != XCB_ATOM_NONE)
         conhecidos.insert(chave, a);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the packages, builds and starts Retratito.
+# Installs what is missing, builds and starts Retratito.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

@@ -1,20 +1,46 @@
 #!/bin/bash
 # Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
 # pictures folder live in a temporary folder, so no test touches the user's files.
-#   ambiente.sh [--xvfb N WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] -- command...
+#   ambiente.sh [--xvfb WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]... -- command...
+# --usa names a program the test itself starts; like the ones started here, it must be installed
+# (scripts/install-deps.sh) or the test fails saying which one is missing.
 set -u
-tela="" tamanho="" escala="" duas=0 wm=0 chaveiro=0
+tamanho="" escala="" duas=0 wm=0 chaveiro=0 usa=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --xvfb) tela="$2"; tamanho="$3"; shift 3 ;;
+    --xvfb) tamanho="$2"; shift 2 ;;
     --escala) escala="$2"; shift 2 ;;
     --duas-telas) duas=1; shift ;;
     --wm) wm=1; shift ;;
     --chaveiro) chaveiro=1; shift ;;
+    --usa) usa+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "ambiente.sh: opção desconhecida $1" >&2; exit 2 ;;
   esac
 done
+
+# Every program started here or by the test, with the Debian package that brings it.
+precisa=(dbus-run-session "${usa[@]}")
+[ -n "$tamanho" ] && precisa+=(Xvfb)
+[ "$duas" = 1 ] && precisa+=(xrandr)
+[ "$wm" = 1 ] && precisa+=(openbox xprop)
+[ "$chaveiro" = 1 ] && precisa+=(gnome-keyring-daemon)
+faltam=0
+for p in "${precisa[@]}"; do
+  command -v "$p" >/dev/null 2>&1 && continue
+  case "$p" in
+    dbus-run-session) pacote=dbus-daemon ;;
+    Xvfb) pacote=xvfb ;;
+    xrandr|xmodmap) pacote=x11-xserver-utils ;;
+    xprop|xdpyinfo) pacote=x11-utils ;;
+    setxkbmap) pacote=x11-xkb-utils ;;
+    gnome-keyring-daemon) pacote=gnome-keyring ;;
+    *) pacote=$p ;;
+  esac
+  echo "ambiente.sh: falta o programa $p (pacote $pacote; instale com scripts/install-deps.sh)" >&2
+  faltam=1
+done
+[ "$faltam" = 0 ] || exit 1
 
 raiz=$(mktemp -d /tmp/retratito-teste.XXXXXX)
 pids=()
@@ -33,19 +59,23 @@ echo 'XDG_PICTURES_DIR="$HOME/Imagens"' > "$XDG_CONFIG_HOME/user-dirs.dirs"
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
-if [ -n "$tela" ]; then
-  Xvfb ":$tela" -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR >"$raiz/xvfb.log" 2>&1 &
+if [ -n "$tamanho" ]; then
+  # Xvfb picks a free display number itself and writes it once it accepts connections, so runs
+  # side by side (ctest -j, two builds at once) never meet on one display.
+  mkfifo "$raiz/tela"
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR \
+    3>"$raiz/tela" >"$raiz/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  # A display left over from another run would answer too: ours must be the one alive.
-  if ! xdpyinfo >/dev/null 2>&1 || ! kill -0 "${pids[0]}" 2>/dev/null; then
-    echo "Xvfb :$tela não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1
+  tela=""
+  read -r -t 60 tela <"$raiz/tela"
+  if [ -z "$tela" ] || ! kill -0 "${pids[0]}" 2>/dev/null; then
+    echo "Xvfb não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1
   fi
+  export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb
   if [ "$duas" = 1 ]; then
     largura=${tamanho%x*}; altura=${tamanho#*x}; metade=$((largura / 2))
-    xrandr --setmonitor E "${metade}/338x${altura}/381+0+0" screen >/dev/null
-    xrandr --setmonitor D "${metade}/338x${altura}/381+${metade}+0" none >/dev/null
+    xrandr --setmonitor E "${metade}/338x${altura}/381+0+0" screen >/dev/null || exit 1
+    xrandr --setmonitor D "${metade}/338x${altura}/381+${metade}+0" none >/dev/null || exit 1
   fi
   if [ "$wm" = 1 ]; then
     # Debian's openbox binds Print and Super keys; our shortcuts must be free.

@@ -11,16 +11,6 @@
 #include <cmath>
 
 namespace {
-bool guardaRecorte(Ferramenta f)
-{
-    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::recortar;
-}
-
-bool pegaTexto(Ferramenta f)
-{
-    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::texto;
-}
-
 // A transparent picture of `pontos` × `pontos` at the sharpest ratio of the screens, painted in points.
 QPixmap figura(int pontos, const std::function<void(QPainter&)>& pintar)
 {
@@ -122,12 +112,12 @@ QCursor VistaCaptura::cursorPara(const QPointF& p) const
         return Qt::OpenHandCursor;
     if (const Alca a = alcaEm(p); a != Alca::nenhuma)
         return cursorDa(a);
-    if (!caixaTexto && guardaRecorte(ferramenta)
+    if (!caixaTexto && pegaRecorte(ferramenta)
         && ((recorteSel && !recorteSel->apagado && recorteSel->contem(p)) || recorteEm(p)))
         return Qt::OpenHandCursor;
     if (podeMover(p))
         return Qt::OpenHandCursor;
-    if (modoFixada && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover))
+    if (modoFixada && ehMover(ferramenta))
         return Qt::OpenHandCursor;
     if (ferramenta == Ferramenta::texto && Geo::contem(sel, p))
         return Qt::IBeamCursor;

@@ -86,30 +86,17 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
     // Beyond a thousand steps every range is crossed: the bound keeps the arithmetic small.
     const qint64 passos = std::clamp<qint64>(n, -1000, 1000);
     const bool livre = arraste == Arraste::nada && editando && !caixaTexto;
-    if (livre && recorteSel && !recorteSel->apagado
-        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::recortar)) {
+    if (livre && recorteSel && !recorteSel->apagado && pegaRecorte(ferramenta)) {
         escalarRecorte(recorteSel, passos);
         return;
     }
-    if (livre && textoSel
-        && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::texto)) {
+    if (livre && textoSel && pegaTexto(ferramenta)) {
         const std::shared_ptr<TextoObj> t = textoSel;
-        const qint64 antigo = t->tam;
-        const qint64 novo = tamanhoPermitido(tamanhoPermitido(antigo) + 2 * passos);
-        if (novo == antigo)
+        const qint64 novo = tamanhoPermitido(tamanhoPermitido(t->tam) + 2 * passos);
+        if (novo == t->tam)
             return;
-        const QRectF antes = margemDoTexto(*t);
-        t->tam = novo;
-        redesenhar(antes.united(margemDoTexto(*t)));
-        if (novaRajada(t)) {
-            empilhar([v = QPointer(this), t, antigo] {
-                if (!v)
-                    return;
-                const QRectF antes = v->margemDoTexto(*t);
-                t->tam = antigo;
-                v->redesenhar(antes.united(v->margemDoTexto(*t)));
-            });
-        }
+        // A burst of steps is one entry: it puts back the size from before its first step.
+        mudarTexto(t, [novo](TextoObj& x) { x.tam = novo; }, novaRajada(t));
         return;
     }
     if (ferramenta == Ferramenta::texto) {
@@ -125,11 +112,9 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
     const qint64 novo = std::clamp<qint64>(std::clamp<qint64>(*it, minimo, maximo) + passos * passo, minimo, maximo);
     *it = novo;
     if (arraste == Arraste::desenhando) {
-        if (ferramenta == Ferramenta::caneta || marcaTexto)
+        if (ehTraco(ferramenta))
             atualizarTraco();
-        else if (marcaAtual
-                 && (ferramenta == Ferramenta::linha || ferramenta == Ferramenta::seta
-                     || ferramenta == Ferramenta::retangulo || ferramenta == Ferramenta::retanguloCheio))
+        else if (marcaAtual && ehForma(ferramenta))
             atualizarForma(inicio, ultimoQ);
     }
     mostrarDica(QString::number(novo) + QStringLiteral(" px"), qreal(novo), q);
@@ -137,34 +122,34 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
 
 void VistaCaptura::mostrarDica(const QString& texto, qreal bola, const QPointF& q)
 {
-    if (dicaTamanho)
-        redesenhar(quadradoDaDica(dicaTamanho->ponto), 0);
+    // Off the toolbar, the bubble can lie beyond the square around its point.
+    if (const auto antes = lugarDaDica())
+        redesenhar(quadradoDaDica(dicaTamanho->ponto).united(*antes), 0);
     dicaTamanho = Dica{texto, bola, q};
-    redesenhar(quadradoDaDica(q), 0);
+    redesenhar(quadradoDaDica(q).united(lugarDaDica().value_or(QRectF())), 0);
     relogioDica.start();
 }
 
 void VistaCaptura::fimDaDica()
 {
     relogioDica.stop();
-    if (!dicaTamanho)
+    const auto lugar = lugarDaDica();
+    if (!lugar)
         return;
     const QPointF q = dicaTamanho->ponto;
     dicaTamanho.reset();
-    redesenhar(quadradoDaDica(q), 0);
+    redesenhar(quadradoDaDica(q).united(*lugar), 0);
 }
 
-void VistaCaptura::desenharDica(QPainter& p) const
+std::optional<QRectF> VistaCaptura::lugarDaDica() const
 {
     if (!dicaTamanho)
-        return;
+        return std::nullopt;
     const auto& [texto, bola, q] = *dicaTamanho;
     const qreal d = std::min(44.0, bola);
     const qreal espacoBola = d > 0 ? d + 10 : 0;
-    const QFont fonte = fonteNegrito(12);
-    const QFontMetricsF fm(fonte);
-    const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    const QSizeF tamanho(w + espacoBola + 16, std::max(h, d) + 10);
+    const QFontMetricsF fm(fonteNegrito(12));
+    const QSizeF tamanho(fm.horizontalAdvance(texto) + espacoBola + 16, std::max(fm.height(), d) + 10);
     const QRectF b = bounds();
     QPointF origem(q.x() + 18, q.y() + 18);
     if (origem.x() + tamanho.width() > b.right() - 4)
@@ -172,6 +157,49 @@ void VistaCaptura::desenharDica(QPainter& p) const
     if (origem.y() + tamanho.height() > b.bottom() - 4)
         origem.setY(q.y() - 18 - tamanho.height());
     const QRectF bolha(origem, tamanho);
+
+    // The toolbar and the caption field lie over the view (in a pinned print, in a window over it).
+    QList<QRectF> cobrem;
+    for (const QWidget* w : {static_cast<const QWidget*>(barra), static_cast<const QWidget*>(caixaLegenda)}) {
+        if (!w->isVisibleTo(w->window()))
+            continue;
+        const QPoint canto = mapFromGlobal(w->mapToGlobal(QPoint(0, 0)));
+        cobrem.append(QRectF(deWidget(canto), deWidget(canto + QPoint(w->width(), w->height()))));
+    }
+    auto livre = [&](const QRectF& r) {
+        return std::none_of(cobrem.cbegin(), cobrem.cend(), [&](const QRectF& c) { return c.intersects(r); });
+    };
+    if (livre(bolha))
+        return bolha;
+    // The other corners around the pointer, then above or below what covers it.
+    const QRectF dentro = b.adjusted(4, 4, -4, -4);
+    for (const qreal dy : {18.0, -18.0 - tamanho.height()})
+        for (const qreal dx : {18.0, -18.0 - tamanho.width()}) {
+            const QRectF r(QPointF(q.x() + dx, q.y() + dy), tamanho);
+            if (dentro.contains(r) && livre(r))
+                return r;
+        }
+    QRectF juntos;
+    for (const QRectF& c : cobrem)
+        juntos = juntos.united(c);
+    QRectF r = bolha;
+    r.moveBottom(juntos.top() - 4);
+    if (r.top() < dentro.top())
+        r.moveTop(juntos.bottom() + 4);
+    return r;
+}
+
+void VistaCaptura::desenharDica(QPainter& p) const
+{
+    const auto lugar = lugarDaDica();
+    if (!lugar)
+        return;
+    const auto& [texto, bola, q] = *dicaTamanho;
+    const qreal d = std::min(44.0, bola);
+    const QFont fonte = fonteNegrito(12);
+    const QFontMetricsF fm(fonte);
+    const qreal h = fm.height();
+    const QRectF bolha = *lugar;
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -1,7 +1,5 @@
-// Entry points of the editor work that comes next (text boxes, cut-out pieces, toolbar and menus, the
-// scramble tool, pointer shapes, pinned prints). Each does the least that keeps the editor sound until its
-// own work replaces it here: with no text box ever open and no piece ever cut, none of them has anything
-// to act on yet.
+// The scramble tool's entry points, empty until that tool is built: its drag, its padlock button and its
+// marks reach them and change nothing yet.
 #include "editor/Captura.h"
 
 #include <QMouseEvent>

@@ -6,23 +6,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-namespace {
-bool guardaRecorte(Ferramenta f)
-{
-    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::recortar;
-}
-
-bool pegaTexto(Ferramenta f)
-{
-    return f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::texto;
-}
-
-bool desenha(Ferramenta f)
-{
-    return int(f) >= int(Ferramenta::caneta);
-}
-} // namespace
-
 // ---------------------------------------------------------------- geometry
 
 QRectF VistaCaptura::bounds() const
@@ -56,7 +39,15 @@ QPointF VistaCaptura::ponto(const QPointF& posicao) const
 {
     const QPointF v = deWidget(posicao);
     const QRectF b = bounds();
-    return {std::clamp(Geo::arred(v.x()), b.left(), b.right()), std::clamp(Geo::arred(v.y()), b.top(), b.bottom())};
+    qreal x = std::clamp(Geo::arred(v.x()), b.left(), b.right()), y = std::clamp(Geo::arred(v.y()), b.top(), b.bottom());
+    // The pointer stops on the last pixel row and column, one pixel short of the far edges: there it
+    // stands for the edge itself, or no drag could take the whole width or height.
+    const qreal pixel = 1 / devicePixelRatioF();
+    if (posicao.x() >= width() - pixel)
+        x = b.right();
+    if (posicao.y() >= height() - pixel)
+        y = b.bottom();
+    return {x, y};
 }
 
 Alca VistaCaptura::alcaEm(const QPointF& p) const
@@ -75,7 +66,7 @@ bool VistaCaptura::podeMover(const QPointF& p) const
         return false;
     if (Geo::contem(Geo::crescer(sel, 6), p) && !Geo::contem(Geo::crescer(sel, -6), p))
         return true;
-    return (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover) && Geo::contem(sel, p);
+    return ehMover(ferramenta) && Geo::contem(sel, p);
 }
 
 std::shared_ptr<TextoObj> VistaCaptura::textoEm(const QPointF& p) const
@@ -133,7 +124,7 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
         return;
     }
     if (modoFixada) {
-        const bool chao = (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover) && cliques == 1
+        const bool chao = ehMover(ferramenta) && cliques == 1
                           && !caixaTexto && !alcaRecorteEm(p) && !textoEm(p)
                           && !(recorteSel && !recorteSel->apagado && recorteSel->contem(p)) && !recorteEm(p);
         if (chao) {
@@ -182,7 +173,7 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
         esconderBarra();
         return;
     }
-    if (editando && !caixaTexto && guardaRecorte(ferramenta)) {
+    if (editando && !caixaTexto && pegaRecorte(ferramenta)) {
         auto peca = recorteSel && !recorteSel->apagado && recorteSel->contem(p) ? recorteSel : recorteEm(p);
         if (peca) {
             if (peca != recorteSel) {
@@ -208,24 +199,15 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
         return;
     }
     if (editando && desenha(ferramenta) && Geo::contem(sel, p)) {
-        switch (ferramenta) {
-        case Ferramenta::caneta:
-        case Ferramenta::marcaTexto:
+        if (ehTraco(ferramenta)) {
             pontos = {p, p};
             atualizarTraco();
             arraste = Arraste::desenhando;
-            break;
-        case Ferramenta::linha:
-        case Ferramenta::seta:
-        case Ferramenta::retangulo:
-        case Ferramenta::retanguloCheio:
+        } else if (ehForma(ferramenta)) {
             inicio = p;
             marcaAtual.reset();
             arraste = Arraste::desenhando;
-            break;
-        case Ferramenta::borrar:
-        case Ferramenta::embaralhar:
-        case Ferramenta::recortar:
+        } else if (arrastaRetangulo(ferramenta)) {
             inicio = p;
             borrarRet = QRectF(p, QSizeF(0, 0));
             if (ferramenta == Ferramenta::borrar) {
@@ -233,12 +215,8 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
                 sementeBorrar = Borrar::novaSemente();
             }
             arraste = Arraste::desenhando;
-            break;
-        case Ferramenta::texto:
+        } else if (ferramenta == Ferramenta::texto) {
             abrirTexto(p, nullptr);
-            break;
-        default:
-            break;
         }
         return;
     }
@@ -295,26 +273,18 @@ void VistaCaptura::arrastar(QMouseEvent& e)
     }
     case Arraste::desenhando: {
         const QPointF q(std::clamp(p.x(), sel.left(), sel.right()), std::clamp(p.y(), sel.top(), sel.bottom()));
-        switch (ferramenta) {
-        case Ferramenta::borrar:
-        case Ferramenta::embaralhar:
-        case Ferramenta::recortar: {
+        if (arrastaRetangulo(ferramenta)) {
             const QRectF antes = borrarRet;
             borrarRet = Geo::entre(inicio, q);
             if (ferramenta == Ferramenta::borrar)
                 marcaAtual = borrao(borrarRet);
             redesenhar(Geo::crescer(antes, 2).united(Geo::crescer(borrarRet, 2)));
-            break;
-        }
-        case Ferramenta::caneta:
-        case Ferramenta::marcaTexto:
+        } else if (ehTraco(ferramenta)) {
             pontos.append(q);
             atualizarTraco();
-            break;
-        default:
+        } else {
             ultimoQ = q;
             atualizarForma(inicio, q);
-            break;
         }
         return;
     }
@@ -410,13 +380,10 @@ void VistaCaptura::soltar(QMouseEvent& e)
     }
     case Arraste::movendoTexto:
         if (textoSel && textoSel->pos != posAntesTexto) {
-            empilhar([v = QPointer(this), t = textoSel, pos = posAntesTexto] {
-                if (!v)
-                    return;
-                const QRectF antes = v->margemDoTexto(*t);
-                t->pos = pos;
-                v->redesenhar(antes.united(v->margemDoTexto(*t)));
-            });
+            // The drag moved it live; the move is made again as one change, with its undo entry.
+            const QPointF depois = textoSel->pos;
+            textoSel->pos = posAntesTexto;
+            mudarTexto(textoSel, [depois](TextoObj& t) { t.pos = depois; });
         }
         break;
     case Arraste::movendoRecorte:

@@ -152,9 +152,7 @@ void VistaCaptura::menuDeContexto(const QPointF& global)
 
     // What lies under the pointer is selected first, so the menu acts on it.
     std::shared_ptr<TextoObj> texto;
-    const bool buscaTexto = ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover
-                            || ferramenta == Ferramenta::texto;
-    if (editando && !caixaTexto && buscaTexto)
+    if (editando && !caixaTexto && pegaTexto(ferramenta))
         texto = textoEm(p);
     if (texto) {
         soltarRecorte();
@@ -164,9 +162,7 @@ void VistaCaptura::menuDeContexto(const QPointF& global)
             textoSel = texto;
             redesenhar(margemDoTexto(*texto));
         }
-    } else if (editando && !caixaTexto
-               && (ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover
-                   || ferramenta == Ferramenta::recortar)) {
+    } else if (editando && !caixaTexto && pegaRecorte(ferramenta)) {
         std::shared_ptr<RecorteObj> r;
         if (recorteSel && !recorteSel->apagado && recorteSel->contem(p))
             r = recorteSel;

@@ -49,9 +49,7 @@ QPointF girado(const QPointF& c, qreal ang, qreal lx, qreal ly)
 
 std::optional<VistaCaptura::AlcaRecorte> VistaCaptura::alcaRecorteEm(const QPointF& p) const
 {
-    const bool ferramentaGuarda =
-        ferramenta == Ferramenta::nenhuma || ferramenta == Ferramenta::mover || ferramenta == Ferramenta::recortar;
-    if (!editando || caixaTexto || !ferramentaGuarda || !recorteSel || recorteSel->apagado)
+    if (!editando || caixaTexto || !pegaRecorte(ferramenta) || !recorteSel || recorteSel->apagado)
         return std::nullopt;
     const RecorteObj& r = *recorteSel;
     const QPointF giro = r.pontoGiro();

@@ -1,16 +1,17 @@
 // Text labels: the live text box that writes and re-edits them, every change to a committed label that
 // is not a drag (colour, size, background, duplicate, remove) with its undo entry, and the caption field's
 // keys and length.
+#include "nucleo/Grafemas.h"
 #include "kit/Tema.h"
 #include "editor/Captura.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -32,18 +33,6 @@ bool mesmoFundo(const std::optional<QColor>& a, const std::optional<QColor>& b)
 bool ehEnter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
-// The first `n` grapheme clusters of s (all of it when it holds fewer).
-QString primeiros(const QString& s, int n)
-{
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
-    int contados = 0;
-    while (f.toNextBoundary() >= 0) {
-        if (++contados == n)
-            return s.left(f.position());
-    }
-    return s;
 }
 } // namespace
 
@@ -86,7 +75,7 @@ bool VistaCaptura::eventFilter(QObject* objeto, QEvent* e)
 void VistaCaptura::limitarLegenda()
 {
     const QString texto = caixaLegenda->text();
-    const QString cortado = primeiros(texto, limiteLegenda);
+    const QString cortado = primeirosGrafemas(texto, limiteLegenda);
     if (cortado.size() != texto.size())
         caixaLegenda->setText(cortado);
 }
@@ -127,22 +116,46 @@ void VistaCaptura::ajustarCaixa()
 {
     if (!caixaTexto)
         return;
-    const int pontos = int(Geo::arred(tamanhoPermitido(caixaTam) * 4.0 / 3.0));
+    // A size from the settings file can be anything: font and width both use the allowed one.
+    const qint64 tam = tamanhoPermitido(caixaTam);
+    const int pontos = int(Geo::arred(tam * 4.0 / 3.0));
     const QFontMetricsF fm(fonteNegrito(pontos));
     const QString texto = caixaTexto->text().isEmpty() ? QStringLiteral("Digite aqui") : caixaTexto->text();
     const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    const QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(caixaTam) + 8, 60.0),
-                        std::ceil(h));
+    QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0), std::ceil(h));
+    // A long text would carry the box, and the caret with it, past the edge of the view: the box stops
+    // there and the field scrolls its text. Without room for its smallest width (or its height) it moves
+    // back inside.
+    const QRectF b = bounds();
+    if (quadro.right() > b.right())
+        quadro.setRight(std::max(b.right(), quadro.left() + std::min(60.0, b.width())));
+    if (quadro.right() > b.right())
+        quadro.moveRight(b.right());
+    if (quadro.bottom() > b.bottom())
+        quadro.moveBottom(std::max(b.bottom(), b.top() + quadro.height()));
     // A pinned view is scaled: the box follows the picture.
     const QRectF naTela = paraWidget(quadro);
     const qreal escala = mapa().m22();
-    caixaTexto->setFont(fonteNegrito(int(Geo::arred(pontos * escala))));
-    caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), int(Geo::arred(naTela.y())),
-                                  int(Geo::arred(naTela.width())), int(Geo::arred(naTela.height()))));
-    // The field's own margins would push the glyphs off the label's place and clip them: the text
-    // starts where the label will be drawn, at the top of the box.
+    const QFont fonte = fonteNegrito(int(Geo::arred(pontos * escala)));
+    caixaTexto->setFont(fonte);
+    // Accents on capitals ("Ã", "É") reach up to the font's ascent or above it, where the label still
+    // draws them: the box grows upwards by that, a pixel of anti-aliasing and its 1-pixel border, so none
+    // is cut or hidden under the border.
+    const QFontMetricsF naCaixa(fonte);
+    const qreal acento = -naCaixa.tightBoundingRect(QStringLiteral("ÁÃÊÇÕ")).top() - naCaixa.ascent();
+    const int acima = std::max(0, int(std::ceil(acento + 1))) + 1;
+    const int y = int(Geo::arred(naTela.y()));
+    caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), y - acima, int(Geo::arred(naTela.width())),
+                                  int(Geo::arred(naTela.bottom())) - y + acima));
+    // The field's own margins would push the glyphs off the label's place and clip them. It centres its
+    // line of QFontMetrics::height() between the margins; these put the line's top, and so the baseline,
+    // where the label has them, and let its clip reach above the box for the accents.
     const int dentro = 1 + 2; // border and the field's built-in horizontal margin
-    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, -3, 0, -1);
+    const int linha = QFontMetrics(fonte).height();
+    const int topo = -2;                                      // the clip starts above the box
+    const int entre = 2 * acima + linha + 1;                  // centring gives `acima` for the line's top
+    const int base = caixaTexto->height() - 2 - topo - entre; // inside the 1-pixel border
+    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, topo, 0, base);
 }
 
 void VistaCaptura::pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo)
@@ -250,10 +263,7 @@ void VistaCaptura::mudarTexto(const std::shared_ptr<TextoObj>& t, const std::fun
         if (!v)
             return;
         const QRectF caixa = v->margemDoTexto(*t);
-        t->cor = antes.cor;
-        t->tam = antes.tam;
-        t->texto = antes.texto;
-        t->fundo = antes.fundo;
+        *t = antes;
         v->redesenhar(caixa.united(v->margemDoTexto(*t)));
     });
 }

@@ -2,8 +2,10 @@
 // runs, every built menu is handed to `olho` instead of being shown.
 #include "Apoio.h"
 
+#include "nucleo/Tela.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
+#include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QStyleOptionButton>
 #include <QWidgetAction>
 
 namespace {
@@ -51,6 +54,25 @@ PaletaView* paletaDe(const QMenu& m)
     return nullptr;
 }
 
+// Every screen of the X server, grabbed as a capture grabs it, and kept in the build folder to look at.
+void fotografarTela(const QString& nome, QImage& foto)
+{
+    QRect todas;
+    for (const QScreen* t : QGuiApplication::screens())
+        todas |= Tela::areaEmPixels(t);
+    QList<QImage> fotos;
+    try {
+        fotos = CapturaX11::capturar({todas});
+    } catch (const CapturaX11::Falha& f) {
+        QFAIL(f.what());
+    }
+    QCOMPARE(fotos.size(), 1);
+    foto = fotos[0];
+    QCOMPARE(foto.size(), todas.size());
+    const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/%1.png").arg(nome);
+    QVERIFY2(foto.save(saida), qPrintable(saida));
+}
+
 // Records every menu built while it lives; `agir` may choose in it.
 struct Olho {
     Olho()
@@ -80,6 +102,17 @@ void soltarNaPaleta(PaletaView* v, QPointF aperto, QPointF solta)
 QImage imagemDe(QWidget* w)
 {
     return w->grab().toImage();
+}
+
+// The contrast ratio of two opaque sRGB colours (relative luminance, 1:1 to 21:1).
+qreal contraste(const QColor& a, const QColor& b)
+{
+    auto luz = [](const QColor& c) {
+        auto canal = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const qreal x = luz(a), y = luz(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 } // namespace
@@ -292,6 +325,55 @@ private slots:
         QVERIFY(e.v->caixaLegenda->isHidden());
     }
 
+    // The caption checkbox's square stands out from the strip: every point of its outline has at least the
+    // 3:1 contrast a control needs against the strip around it, ticked or not.
+    void quadradoDaLegenda_data()
+    {
+        QTest::addColumn<bool>("marcada");
+        QTest::newRow("desmarcada") << false;
+        QTest::newRow("marcada") << true;
+    }
+    void quadradoDaLegenda()
+    {
+        QFETCH(bool, marcada);
+        Editor e;
+        e.v->sel = QRectF(200, 100, 600, 400);
+        e.v->editando = true;
+        e.v->posicionarBarra();
+        QCheckBox* cb = e.v->cbLegenda;
+        cb->setChecked(marcada);
+        QStyleOptionButton op;
+        op.initFrom(cb);
+        op.state |= marcada ? QStyle::State_On : QStyle::State_Off;
+        const QRect q = cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &op, cb).translated(cb->pos());
+        QVERIFY(q.width() >= 8 && q.height() >= 8);
+        const QImage img = imagemDe(e.v->barra);
+        const int r = int(img.devicePixelRatio());
+        img.copy(QRect(cb->pos() * r, cb->size() * r))
+            .save(QStringLiteral(RETRATITO_EDITOR_SAIDA "/legenda-%1.png").arg(marcada ? "marcada" : "desmarcada"));
+        const QColor faixa = img.pixelColor((q.left() - 3) * r, q.center().y() * r);
+        QVERIFY(perto(faixa, Tema::noite, 2));
+        // Along each side (corners left out), the strongest pixel across the line.
+        auto contrasteNaLinha = [&](QPoint de, QPoint passo, QPoint atravessa) {
+            qreal pior = 100;
+            for (int i = 2; i < (passo.x() ? q.width() : q.height()) - 2; ++i) {
+                qreal melhor = 0;
+                for (int k = -1; k <= r; ++k) {
+                    const QPoint px = (de + passo * i) * r + atravessa * k;
+                    melhor = std::max(melhor, contraste(img.pixelColor(px), faixa));
+                }
+                pior = std::min(pior, melhor);
+            }
+            return pior;
+        };
+        const qreal esquerda = contrasteNaLinha(q.topLeft(), QPoint(0, 1), QPoint(1, 0));
+        const qreal topo = contrasteNaLinha(q.topLeft(), QPoint(1, 0), QPoint(0, 1));
+        const qreal direita = contrasteNaLinha(QPoint(q.right(), q.top()), QPoint(0, 1), QPoint(1, 0));
+        const qreal base = contrasteNaLinha(QPoint(q.left(), q.bottom()), QPoint(1, 0), QPoint(0, 1));
+        const qreal menor = std::min({esquerda, topo, direita, base});
+        QVERIFY2(menor >= 3, qPrintable(QStringLiteral("contraste %1").arg(menor)));
+    }
+
     // ---- buttons
 
     void cliquesNosBotoes()
@@ -467,7 +549,7 @@ private slots:
         QFETCH(QPointF, p);
         QFETCH(int, indice);
         QCOMPARE(PaletaView::indice(p), indice);
-        PaletaView v(QColor(Qt::red));
+        PaletaView v{QColor(Qt::red)};
         soltarNaPaleta(&v, QPointF(10, 10), p);
         QCOMPARE(v.maisCores, indice == 16);
         QCOMPARE(v.escolhida.has_value(), indice >= 0 && indice < 16);
@@ -772,15 +854,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(e.v->window()));
         e.v->window()->repaint();
         QCoreApplication::processEvents();
-        const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/editor-xvfb-%1x.png")
-                                  .arg(e.v->devicePixelRatio());
-        QFile::remove(saida);
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), saida});
-        QVERIFY(import.waitForFinished(30000));
-        QCOMPARE(import.exitCode(), 0);
-        QImage tela(saida);
-        QVERIFY(!tela.isNull());
+        QImage tela;
+        fotografarTela(QStringLiteral("editor-xvfb-%1x").arg(e.v->devicePixelRatio()), tela);
+        if (QTest::currentTestFailed())
+            return;
         // The strip's frame is drawn where the toolbar is.
         const QPoint canto = e.v->barra->mapToGlobal(QPoint(e.v->barra->width() / 2, 0)) * e.v->devicePixelRatio();
         QVERIFY(perto(tela.pixelColor(canto), Tema::magenta, 40));
@@ -861,9 +938,12 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.repaint();
             QCoreApplication::processEvents();
-            QProcess::execute(QStringLiteral("import"),
-                              {QStringLiteral("-window"), QStringLiteral("root"),
-                               QStringLiteral(RETRATITO_EDITOR_SAIDA "/menu-%1.png").arg(nome)});
+            QImage foto;
+            fotografarTela(QStringLiteral("menu-") + nome, foto);
+            if (QTest::currentTestFailed()) {
+                m.close();
+                return;
+            }
             if (depois)
                 depois(m);
             else
@@ -897,8 +977,10 @@ private slots:
         QColorDialog* d = Menus::painelDeCores();
         QVERIFY(d && QTest::qWaitForWindowExposed(d));
         QTRY_VERIFY(QGuiApplication::focusWindow() == d->windowHandle());
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                     QStringLiteral(RETRATITO_EDITOR_SAIDA "/mais-cores.png")});
+        QImage foto;
+        fotografarTela(QStringLiteral("mais-cores"), foto);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(vindas.isEmpty());
         d->setCurrentColor(QColor(0x12, 0x34, 0x56));
         QCOMPARE(vindas, QList<QColor>{QColor(0x12, 0x34, 0x56)});

@@ -5,6 +5,8 @@
 #include "kit/Tema.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QWheelEvent>
 
 namespace {
@@ -351,6 +353,52 @@ private slots:
         QVERIFY(lilas);
         e.v->fimDaDica();
         QCOMPARE(e.controlador->janelas[0]->grab().toImage(), sem);
+    }
+
+    // The toolbar and the caption field lie over the view: a bubble under them would be hidden. It goes
+    // to another corner around the pointer, or above or below them, always inside the screen.
+    void dicaForaDaBarra_data()
+    {
+        QTest::addColumn<QRectF>("sel");
+        QTest::addColumn<bool>("legenda");
+        QTest::addColumn<QPointF>("junto"); // the pointer, from the toolbar's top-left corner
+        const QRectF meio(200, 100, 800, 400), fundo(200, 100, 800, 796);
+        QTest::newRow("logo acima da barra") << meio << false << QPointF(100, -10);
+        QTest::newRow("à esquerda da barra") << meio << false << QPointF(-30, 10);
+        QTest::newRow("sobre a barra") << meio << false << QPointF(300, 20);
+        QTest::newRow("acima da barra, com legenda") << meio << true << QPointF(300, -10);
+        QTest::newRow("entre a barra e a legenda") << meio << true << QPointF(300, 44);
+        QTest::newRow("barra no fundo da tela, dentro da área") << fundo << false << QPointF(100, -10);
+        QTest::newRow("barra no fundo, perto da borda direita") << fundo << true << QPointF(650, -5);
+    }
+    void dicaForaDaBarra()
+    {
+        QFETCH(QRectF, sel);
+        QFETCH(bool, legenda);
+        QFETCH(QPointF, junto);
+        Editor e;
+        e.aj.legenda = legenda;
+        e.v->sel = sel;
+        e.v->editando = true;
+        e.v->escolher(Ferramenta::caneta, false);
+        e.v->cbLegenda->setChecked(legenda);
+        e.v->posicionarBarra();
+        QVERIFY(!e.v->barra->isHidden());
+        QCOMPARE(!e.v->caixaLegenda->isHidden(), legenda);
+        const QImage sem = e.controlador->janelas[0]->grab().toImage();
+        const QPointF ponto = QPointF(e.v->barra->pos()) + junto;
+        e.v->mudarTamanho(6, ponto);
+        const auto lugar = e.v->lugarDaDica();
+        QVERIFY(lugar);
+        QVERIFY(!lugar->intersects(QRectF(e.v->barra->geometry())));
+        if (legenda)
+            QVERIFY(!lugar->intersects(QRectF(e.v->caixaLegenda->geometry())));
+        QVERIFY(QRectF(e.v->rect()).adjusted(4, 4, -4, -4).contains(*lugar));
+        // It shows: its fill at its padding, 3 points in from its left edge.
+        const QImage tela = e.controlador->janelas[0]->grab().toImage();
+        const QPoint p = (QPointF(lugar->left() + 3, lugar->center().y()) * 2).toPoint();
+        const QColor fundo = sobre(Tema::noite, int(std::lround(0.9 * 255)), QColor(sem.pixel(p)));
+        QVERIFY2(perto(QColor(tela.pixel(p)), fundo, 3), qPrintable(QColor(tela.pixel(p)).name()));
     }
 };
 

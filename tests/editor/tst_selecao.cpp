@@ -122,6 +122,53 @@ private slots:
         QCOMPARE(e.v->alcaAtiva, Alca::nenhuma);
     }
 
+    // The pointer stops on the last pixel row and column, one pixel short of the far edges: a drag that
+    // ends there reaches the edge, so a drag to the corner takes the whole width and height. Each axis of
+    // the drag's end: -1 the first pixel, 0 the middle, 1 the last pixel. Run at ratio 2 and at ratio 1.
+    void arrastarAteABorda_data()
+    {
+        QTest::addColumn<bool>("pelaAlca"); // the bottom-right handle of (300, 200)-(600, 500), not a new area
+        QTest::addColumn<QPoint>("fim");
+        for (const bool alca : {false, true}) {
+            const char* como = alca ? "alça" : "arraste";
+            QTest::addRow("%s: direita", como) << alca << QPoint(1, 0);
+            QTest::addRow("%s: embaixo", como) << alca << QPoint(0, 1);
+            QTest::addRow("%s: esquerda", como) << alca << QPoint(-1, 0);
+            QTest::addRow("%s: em cima", como) << alca << QPoint(0, -1);
+            QTest::addRow("%s: canto de baixo à direita", como) << alca << QPoint(1, 1);
+            QTest::addRow("%s: canto de cima à esquerda", como) << alca << QPoint(-1, -1);
+            QTest::addRow("%s: canto de cima à direita", como) << alca << QPoint(1, -1);
+            QTest::addRow("%s: canto de baixo à esquerda", como) << alca << QPoint(-1, 1);
+        }
+    }
+    void arrastarAteABorda()
+    {
+        QFETCH(bool, pelaAlca);
+        QFETCH(QPoint, fim);
+        Editor e;
+        const QSizeF tela = e.v->size();
+        const qreal pixel = 1 / e.v->devicePixelRatioF();
+        // Where the pointer lies on that pixel, and where the selection's corner must go.
+        auto ponteiro = [&](int onde, qreal meio, qreal lado) {
+            return onde < 0 ? 0.0 : onde == 0 ? meio : lado - pixel;
+        };
+        auto canto = [&](int onde, qreal meio, qreal lado) {
+            return onde < 0 ? 0.0 : onde == 0 ? meio : lado;
+        };
+        const QPointF alvo(ponteiro(fim.x(), 700, tela.width()), ponteiro(fim.y(), 600, tela.height()));
+        const QPointF esperado(canto(fim.x(), 700, tela.width()), canto(fim.y(), 600, tela.height()));
+        const QPointF inicio(300, 200);
+        if (pelaAlca) {
+            e.d.arrastar({inicio, QPointF(600, 500)});
+            e.d.arrastar({QPointF(600, 500), QPointF(650, 550), alvo});
+        } else {
+            e.d.arrastar({inicio, QPointF(650, 550), alvo});
+        }
+        QCOMPARE(e.v->sel, Geo::entre(inicio, esperado));
+        const QSize px = (e.v->sel.size() * e.v->devicePixelRatioF()).toSize();
+        QCOMPARE(e.v->rotuloDeTamanho(e.v->sel).first, QStringLiteral("%1 × %2").arg(px.width()).arg(px.height()));
+    }
+
     void foraDaAreaComecaOutra()
     {
         Editor e;

@@ -36,6 +36,25 @@ private slots:
         QVERIFY(!p.f->relogio.isActive());
     }
 
+    // Qt shows a tooltip only when the hovered widget's window is active or asks for them always; the
+    // toolbar's panel is seldom active (it shows without activating), so every tooltip of the pinned
+    // toolbar must come from a window that asks.
+    void dicasComOutraJanelaAtiva()
+    {
+        Pinada p;
+        QVERIFY(p.f);
+        p.f->mostrarBarra();
+        QVERIFY(!p.f->painel->isActiveWindow());
+        int comDica = 0;
+        for (QWidget* w : p.f->painel->findChildren<QWidget*>()) {
+            if (w->toolTip().isEmpty())
+                continue;
+            ++comDica;
+            QVERIFY2(w->window()->testAttribute(Qt::WA_AlwaysShowToolTips), qPrintable(w->toolTip()));
+        }
+        QCOMPARE(comDica, 18); // 17 buttons (no pin button) and the checkbox
+    }
+
     void escalar_data()
     {
         QTest::addColumn<QRectF>("area");

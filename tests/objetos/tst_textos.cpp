@@ -2,6 +2,7 @@
 // their undo entries, and the caption field.
 #include "Objetos.h"
 
+#include "nucleo/Grafemas.h"
 #include "kit/Tema.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
@@ -11,8 +12,10 @@
 #include <QColorDialog>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
+#include <limits>
 
 namespace {
 const QRectF area(100, 100, 600, 400);
@@ -248,27 +251,43 @@ private slots:
     }
 
     // The box's frame: 2 points left of the label, as high as the text, sized as "Digite aqui" while empty.
+    // A size out of range (from a hand-edited settings file) sizes the box as the nearest allowed one.
     void quadroDaCaixa_data()
     {
+        QTest::addColumn<qint64>("guardado");
         QTest::addColumn<qint64>("tam");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("vazia, 20") << qint64(20) << QString();
-        QTest::newRow("vazia, 8: nunca abaixo de 60") << qint64(8) << QString();
-        QTest::newRow("com texto, 40") << qint64(40) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("vazia, 20") << qint64(20) << qint64(20) << QString();
+        QTest::newRow("vazia, 8: nunca abaixo de 60") << qint64(8) << qint64(8) << QString();
+        QTest::newRow("com texto, 40") << qint64(40) << qint64(40) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("9000000000000000000: como 120") << qint64(9000000000000000000) << qint64(120) << QString();
+        QTest::newRow("máximo de 64 bits: como 120") << std::numeric_limits<qint64>::max() << qint64(120)
+                                                      << QStringLiteral("abc");
+        QTest::newRow("121: como 120") << qint64(121) << qint64(120) << QStringLiteral("abc");
+        QTest::newRow("-5: como 8") << qint64(-5) << qint64(8) << QStringLiteral("Um texto mais comprido");
+        QTest::newRow("mínimo de 64 bits: como 8") << std::numeric_limits<qint64>::min() << qint64(8)
+                                                   << QStringLiteral("Um texto mais comprido");
     }
     void quadroDaCaixa()
     {
+        QFETCH(qint64, guardado);
         QFETCH(qint64, tam);
         QFETCH(QString, texto);
         Editor e;
-        e.aj.tamFonte = tam;
+        e.aj.tamFonte = guardado;
         e.selecionar(area, Ferramenta::texto);
         e.d.arrastar({aqui});
         QTest::keyClicks(caixa(e), texto);
         const QFontMetricsF fm(fonteNegrito(int(std::lround(tam * 4.0 / 3.0))));
         const QString medida = texto.isEmpty() ? QStringLiteral("Digite aqui") : texto;
         const qreal largura = std::max(std::ceil(fm.horizontalAdvance(medida)) + qreal(tam) + 8, 60.0);
-        QCOMPARE(caixa(e)->geometry(), QRect(int(aqui.x()) - 2, int(aqui.y()), int(largura), int(std::ceil(fm.height()))));
+        // It ends where the label's text does; above, it has room for accents (shown by acentosCabemNaCaixa).
+        const QRect g = caixa(e)->geometry();
+        QCOMPARE(g.left(), int(aqui.x()) - 2);
+        QCOMPARE(g.width(), int(largura));
+        QCOMPARE(g.bottom(), int(aqui.y()) + int(std::ceil(fm.height())) - 1);
+        QVERIFY(g.top() < int(aqui.y()));
+        QVERIFY(g.top() >= int(aqui.y()) - int(std::max(3.0, fm.height() / 8)));
         QCOMPARE(caixa(e)->font().pixelSize(), int(std::lround(tam * 4.0 / 3.0)));
         QVERIFY(caixa(e)->placeholderText().isEmpty());
     }
@@ -628,6 +647,34 @@ private slots:
         QCOMPARE(e.v->caixaLegenda->text().size(), 500);
     }
 
+    // The one cut to a count of user-perceived characters, shared by the caption field and the toasts.
+    void primeirosGrafemas_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("fica");
+        const QString e = QStringLiteral("e\u0301"); // one character, two code points
+        const QString bandeira = QStringLiteral("\U0001F1E7\U0001F1F7");
+        const QString familia = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("vazio") << QString() << 3 << QString();
+        QTest::newRow("nenhum") << QStringLiteral("abc") << 0 << QString();
+        QTest::newRow("negativo") << QStringLiteral("abc") << -1 << QString();
+        QTest::newRow("menos que o texto") << QStringLiteral("abc") << 2 << QStringLiteral("ab");
+        QTest::newRow("exatamente o texto") << QStringLiteral("abc") << 3 << QStringLiteral("abc");
+        QTest::newRow("mais que o texto") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+        QTest::newRow("acento combinado inteiro") << e + e + e << 2 << e + e;
+        QTest::newRow("bandeira inteira") << bandeira + bandeira << 1 << bandeira;
+        QTest::newRow("família com junções inteira") << familia + QStringLiteral("x") << 1 << familia;
+        QTest::newRow("CR LF é um só") << QStringLiteral("a\r\nb") << 2 << QStringLiteral("a\r\n");
+    }
+    void primeirosGrafemas()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, n);
+        QFETCH(QString, fica);
+        QCOMPARE(::primeirosGrafemas(texto, n), fica);
+    }
+
     // Return in the caption field sends the capture with the caption; Esc gives the keyboard back.
     void teclasDaLegenda()
     {
@@ -669,6 +716,7 @@ private slots:
         e.d.arrastar({aqui});
         caixa(e)->setText(QStringLiteral("HIH"));
         const QImage naCaixa = caixa(e)->grab().toImage();
+        const QPoint cantoDaCaixa = caixa(e)->geometry().topLeft();
         e.d.gravar(QStringLiteral("caixa-%1.png").arg(tam));
         QTest::keyClick(caixa(e), Qt::Key_Return);
         const QImage rotulo = e.v->resultado().value();
@@ -680,12 +728,104 @@ private slots:
                         return QPointF(x / escala, y / escala) + origem;
             return QPointF(-1, -1);
         };
-        const QPointF a = primeiraColuna(naCaixa, naCaixa.devicePixelRatio(), QPointF(aqui.x() - 2, aqui.y()));
+        const QPointF a = primeiraColuna(naCaixa, naCaixa.devicePixelRatio(), cantoDaCaixa);
         QImage soRotulo = rotulo.copy(QRect(QPoint(int((aqui.x() - area.x()) * 2), int((aqui.y() - area.y()) * 2)),
                                               naCaixa.size()));
         const QPointF b = primeiraColuna(soRotulo, 2, aqui);
         QVERIFY(std::abs(a.x() - b.x()) <= 0.5);
         QVERIFY(std::abs(a.y() - b.y()) <= 0.5);
+    }
+
+    // Accents over capitals and lower-case letters reach above the font's ascent: the open box shows them
+    // whole, inside its border, where the committed label draws them.
+    void acentosCabemNaCaixa_data()
+    {
+        QTest::addColumn<qint64>("tam");
+        QTest::addColumn<QString>("texto");
+        for (const qint64 tam : {8, 12, 16, 20, 28, 40, 56, 120})
+            for (const char* texto : {"não", "ÉÃ"})
+                QTest::addRow("%s, %lld", texto, qlonglong(tam)) << tam << QString::fromUtf8(texto);
+    }
+    void acentosCabemNaCaixa()
+    {
+        QFETCH(qint64, tam);
+        QFETCH(QString, texto);
+        Editor e;
+        e.aj.cor = Qt::black;
+        e.aj.fundoTexto = QColor(Qt::white); // white around the glyphs in the box and under the label
+        e.aj.tamFonte = tam;
+        e.selecionar(area, Ferramenta::texto);
+        e.d.arrastar({aqui});
+        caixa(e)->setText(texto);
+        const QRect quadro = caixa(e)->geometry();
+        const QImage naCaixa = caixa(e)->grab().toImage();
+        e.d.gravar(QStringLiteral("acentos-%1.png").arg(tam));
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->textos.size(), 1);
+        // The first row holding ink, in view points; -1 for none.
+        auto primeiraLinha = [](const QImage& img, qreal escala, qreal topo) {
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 100)
+                        return topo + y / escala;
+            return -1.0;
+        };
+        const qreal escala = naCaixa.devicePixelRatio();
+        const qreal topoCaixa = primeiraLinha(naCaixa, escala, quadro.top());
+        // The committed label alone, painted on white over the same columns, from a box's height above.
+        const qreal desde = quadro.top() - quadro.height();
+        QImage rotulo(QSize(quadro.width(), 2 * quadro.height()) * escala, QImage::Format_RGB32);
+        rotulo.setDevicePixelRatio(escala);
+        rotulo.fill(Qt::white);
+        {
+            QPainter p(&rotulo);
+            p.translate(-QPointF(quadro.left(), desde));
+            e.v->pintarTexto(*e.v->textos[0], p);
+        }
+        const qreal topoRotulo = primeiraLinha(rotulo, escala, desde);
+        const QString valores = QStringLiteral("caixa a partir de %1, tinta na caixa %2, no rótulo %3")
+                                    .arg(quadro.top()).arg(topoCaixa).arg(topoRotulo);
+        QVERIFY2(topoCaixa >= quadro.top() + 1, qPrintable(valores)); // below the 1-point border
+        QVERIFY2(std::abs(topoCaixa - topoRotulo) <= 0.5, qPrintable(valores));
+    }
+
+    // A box near the screen's edge, or one whose text grows past it, stays on the screen with its caret.
+    void caixaNaBordaDaTela_data()
+    {
+        QTest::addColumn<QPointF>("ponto");
+        QTest::addColumn<QString>("texto");
+        const QString comprido = QStringLiteral("Um texto bem comprido, que passa da borda da tela sem parar ");
+        QTest::newRow("texto comprido no meio") << QPointF(200, 450) << comprido + comprido + comprido;
+        QTest::newRow("texto comprido perto da direita") << QPointF(1300, 450) << comprido;
+        QTest::newRow("menos de 60 pontos até a direita") << QPointF(1420, 450) << QStringLiteral("abc");
+        QTest::newRow("perto do fundo") << QPointF(700, 890) << QStringLiteral("abc");
+        QTest::newRow("no canto de baixo à direita") << QPointF(1425, 885) << comprido;
+    }
+    void caixaNaBordaDaTela()
+    {
+        QFETCH(QPointF, ponto);
+        QFETCH(QString, texto);
+        Editor e;
+        e.d.arrastar({QPointF(0, 0), QPointF(1440, 900)});
+        QCOMPARE(e.v->sel, QRectF(0, 0, 1440, 900));
+        e.v->escolher(Ferramenta::texto, false);
+        e.d.arrastar({ponto});
+        QVERIFY(caixa(e));
+        QTest::keyClicks(caixa(e), texto);
+        const QRect g = caixa(e)->geometry();
+        QVERIFY2(g.right() < e.v->width() && g.bottom() < e.v->height(), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                                   .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
+        QVERIFY(g.width() >= 60);
+        // The caret, at the end of the text, is inside the box and so on the screen (the field scrolls
+        // its text when it paints).
+        caixa(e)->grab();
+        const QRect cursor = caixa(e)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(caixa(e)->rect().contains(cursor.center()));
+        QCOMPARE(caixa(e)->cursorPosition(), texto.size());
+        QTest::keyClick(caixa(e), Qt::Key_Return);
+        QCOMPARE(e.v->textos.size(), 1);
+        QCOMPARE(e.v->textos[0]->texto, texto.trimmed());
+        QCOMPARE(e.v->textos[0]->pos, ponto); // the label stays where it was written
     }
 
     // In a pinned print shown at twice its size the box follows the picture: mapped frame, doubled font.
@@ -703,7 +843,9 @@ private slots:
         QVERIFY(v->caixaTexto);
         QCOMPARE(v->caixaTexto->font().pixelSize(), 2 * 27);
         const QRectF quadro = v->paraWidget(QRectF(ponto.x() - 2, ponto.y(), 0, 0));
-        QCOMPARE(v->caixaTexto->geometry().topLeft(), quadro.topLeft().toPoint());
+        const QRect g = v->caixaTexto->geometry();
+        QCOMPARE(g.left(), quadro.toRect().left());
+        QVERIFY(g.top() < quadro.toRect().top() && g.top() >= quadro.toRect().top() - 2 * 27 / 8); // accents' room
         QTest::keyClicks(v->caixaTexto, QStringLiteral("Fixada"));
         QTest::keyClick(v->caixaTexto, Qt::Key_Escape); // the box's own Esc: editing goes on
         QVERIFY(!v->caixaTexto && v->modoFixada && !p.fechou);
