@@ -1,6 +1,8 @@
 #include "app/Tela.h"
 
+#include <QColorSpace>
 #include <QtTest>
+#include <zlib.h>
 
 using Imagem::Tipo;
 
@@ -102,6 +104,64 @@ private slots:
         QVERIFY(volta.loadFromData(*png, "png"));
         QCOMPARE(volta.hasAlphaChannel(), alfa);
         QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
+    // Photos are tagged sRGB when grabbed: the file must say so in an sRGB chunk (rendering intent 0)
+    // ahead of the pixels, with a valid CRC, so viewers show the colours as they were on the screen.
+    void pngEspacoDeCor_data()
+    {
+        QTest::addColumn<QImage::Format>("formato");
+        QTest::addColumn<bool>("srgb");
+        QTest::newRow("opaca srgb") << QImage::Format_RGB32 << true;
+        QTest::newRow("alfa srgb") << QImage::Format_ARGB32 << true;
+        QTest::newRow("sem espaco de cor") << QImage::Format_RGB32 << false;
+    }
+    void pngEspacoDeCor()
+    {
+        QFETCH(QImage::Format, formato);
+        QFETCH(bool, srgb);
+        QImage img(70, 150, formato); // three strips
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgba(x * 3, y, 90, formato == QImage::Format_ARGB32 ? 255 - x : 255));
+        if (srgb)
+            img.setColorSpace(QColorSpace::SRgb);
+        const auto png = Imagem::dados(img, Tipo::png);
+        QVERIFY(png);
+
+        // Walk the chunks, checking each CRC.
+        QStringList tipos;
+        QByteArray dadosSrgb;
+        const auto be32 = [&](qsizetype i) {
+            return quint32(quint8((*png)[i])) << 24 | quint32(quint8((*png)[i + 1])) << 16
+                   | quint32(quint8((*png)[i + 2])) << 8 | quint32(quint8((*png)[i + 3]));
+        };
+        qsizetype i = 8;
+        while (i + 12 <= png->size()) {
+            const quint32 n = be32(i);
+            QVERIFY(i + 12 + qsizetype(n) <= png->size());
+            const QByteArray tipo = png->mid(i + 4, 4);
+            const QByteArray corpo = png->mid(i + 4, 4 + n);
+            QCOMPARE(be32(i + 8 + n), quint32(crc32(0, reinterpret_cast<const Bytef*>(corpo.constData()),
+                                                    uInt(corpo.size()))));
+            if (tipo == "sRGB")
+                dadosSrgb = png->mid(i + 8, n);
+            tipos.append(QString::fromLatin1(tipo));
+            i += 12 + n;
+        }
+        QCOMPARE(i, png->size());
+        QCOMPARE(tipos.first(), QStringLiteral("IHDR"));
+        QCOMPARE(tipos.last(), QStringLiteral("IEND"));
+        QCOMPARE(tipos.count(QStringLiteral("sRGB")), srgb ? 1 : 0);
+        if (srgb) {
+            QCOMPARE(dadosSrgb, QByteArray(1, '\0'));
+            QVERIFY(tipos.indexOf(QStringLiteral("sRGB")) < tipos.indexOf(QStringLiteral("IDAT")));
+        }
+
+        QImage volta;
+        QVERIFY(volta.loadFromData(*png, "png"));
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+        QCOMPARE(volta.colorSpace() == QColorSpace(QColorSpace::SRgb), srgb);
     }
 
     void copiaDe_data()
