@@ -1,3 +1,4 @@
+#include "app/Png.h"
 #include "app/Tela.h"
 
 #include <QColorSpace>
@@ -5,6 +6,7 @@
 #include <zlib.h>
 
 using Imagem::Tipo;
+Q_DECLARE_METATYPE(Png::Filtro)
 
 class TstImagem : public QObject {
     Q_OBJECT
@@ -103,6 +105,50 @@ private slots:
         QImage volta;
         QVERIFY(volta.loadFromData(*png, "png"));
         QCOMPARE(volta.hasAlphaChannel(), alfa);
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
+    // Every row filter and the zlib levels around the default (the stream header differs per level) must
+    // give back every pixel: widths that leave a tail after whole 16-byte blocks, rows that wrap around 0
+    // and 255, equal neighbours (Paeth's ties), noise, and strips that take the rows above as dictionary.
+    void pngFiltros_data()
+    {
+        QTest::addColumn<Png::Filtro>("filtro");
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<bool>("alfa");
+        const QList<QPair<const char*, Png::Filtro>> filtros{
+            {"nenhum", Png::Filtro::nenhum}, {"sub", Png::Filtro::sub},     {"cima", Png::Filtro::cima},
+            {"media", Png::Filtro::media},   {"paeth", Png::Filtro::paeth}, {"todos", Png::Filtro::todos}};
+        for (const auto& [nome, filtro] : filtros)
+            for (bool alfa : {false, true})
+                QTest::addRow("%s %s", nome, alfa ? "rgba" : "rgb") << filtro << 6 << alfa;
+        for (int nivel : {1, 3, 9})
+            QTest::addRow("todos nivel %d", nivel) << Png::Filtro::todos << nivel << false;
+    }
+    void pngFiltros()
+    {
+        QFETCH(Png::Filtro, filtro);
+        QFETCH(int, nivel);
+        QFETCH(bool, alfa);
+        QImage img(37, 150, alfa ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QRandomGenerator gerador(7);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const quint32 r = gerador.generate();
+                const int a = alfa ? int(r >> 24) : 255;
+                QRgb p;
+                switch ((y / 5) % 4) {
+                case 0: p = qRgba(int(r), int(r >> 8), int(r >> 16), a); break;           // noise
+                case 1: p = qRgba((x * 40) & 0xFF, 255 - ((x * 40) & 0xFF), y, a); break; // wraps around
+                case 2: p = qRgba(x % 2 ? 0 : 255, 255, x % 3 ? 0 : 255, a); break;       // extremes
+                default: p = qRgba(120, 120, 120, a); break;                              // flat
+                }
+                img.setPixel(x, y, p);
+            }
+        const QByteArray png = Png::codificar(img, {filtro, nivel});
+        QVERIFY(!png.isEmpty());
+        QImage volta;
+        QVERIFY(volta.loadFromData(png, "png"));
         QCOMPARE(volta.convertToFormat(img.format()), img);
     }
 
