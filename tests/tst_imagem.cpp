@@ -1,6 +1,8 @@
 #include "app/Png.h"
+#include "editor/Captura.h"
 #include "app/Tela.h"
 
+#include <QBackingStore>
 #include <QColorSpace>
 #include <QtTest>
 #include <zlib.h>
@@ -208,6 +210,40 @@ private slots:
         QVERIFY(volta.loadFromData(*png, "png"));
         QCOMPARE(volta.convertToFormat(img.format()), img);
         QCOMPARE(volta.colorSpace() == QColorSpace(QColorSpace::SRgb), srgb);
+    }
+
+    // Capture windows are kept for the next capture, but nothing of the photo stays in them: not the
+    // image, not the view that holds it, not the window's pixel buffer.
+    void janelasGuardadasSemFoto()
+    {
+        Ajustes aj;
+        ReservaJanelas reserva;
+        QScreen* tela = QGuiApplication::primaryScreen();
+        JanelaCaptura* primeira = nullptr;
+        for (int vez = 0; vez < 2; ++vez) {
+            QImage foto(tela->geometry().size(), QImage::Format_RGB32);
+            foto.fill(QColor(10 + vez, 20, 30));
+            auto* sessao = new CapturaControlador({FotoTela{tela, foto, 1}}, aj, {}, &reserva);
+            QCOMPARE(sessao->janelas.size(), 1);
+            if (vez == 0)
+                primeira = sessao->janelas.first();
+            else
+                QCOMPARE(sessao->janelas.first(), primeira); // the same window again
+            QPointer<VistaCaptura> vista = sessao->vistas.first();
+            sessao->mostrar();
+            QVERIFY(QTest::qWaitForWindowExposed(primeira));
+            primeira->grab(); // paints the photo into the window's buffer
+            QVERIFY(!foto.isDetached()); // the session holds it
+            sessao->terminar(vista, Acao::cancelar);
+            delete sessao;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!vista);
+            QCOMPARE(reserva.guardadas(), 1);
+            QVERIFY(!primeira->isVisible());
+            QVERIFY(foto.isDetached()); // nobody else holds the photo
+            QVERIFY(primeira->backingStore());
+            QCOMPARE(primeira->backingStore()->size(), QSize(1, 1));
+        }
     }
 
     void copiaDe_data()
