@@ -337,7 +337,8 @@ QCoro::Task<> App::fotografar()
                                      [eu](Acao a, std::optional<QImage> img, std::optional<QString> leg) {
                                          if (eu)
                                              eu->terminouCaptura(a, std::move(img), std::move(leg));
-                                     });
+                                     },
+                                     &reservaCaptura);
     c->aoFixar = [eu](VistaCaptura* v, QRectF area) {
         if (eu)
             eu->fixar(v, area);

@@ -86,6 +86,7 @@ public:
     bool iniciarLigado = false;
     QPointer<QWidget> janelaConfig;
     QPointer<CapturaControlador> controlador;
+    ReservaJanelas reservaCaptura; // capture windows kept between captures, without photos
     JanelaAnterior::Id appAnterior = 0;
     QTimer relogioUpdate;
     bool atualizando = false;

@@ -2,6 +2,7 @@
 #include "editor/Captura.h"
 #include "editor/Barra.h"
 
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -230,13 +231,19 @@ bool VistaCaptura::comando(int tecla)
 
 // ---------------------------------------------------------------- window
 
-JanelaCaptura::JanelaCaptura(const FotoTela& f) : foto(f.imagem)
+JanelaCaptura::JanelaCaptura(const FotoTela& f)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
+    usar(f);
+}
+
+void JanelaCaptura::usar(const FotoTela& f)
+{
+    foto = f.imagem;
     if (f.tela) {
         setScreen(f.tela);
         setGeometry(f.tela->geometry());
@@ -257,13 +264,55 @@ void JanelaCaptura::resizeEvent(QResizeEvent* e)
         vista->setGeometry(rect());
 }
 
+// ---------------------------------------------------------------- kept windows
+
+ReservaJanelas::~ReservaJanelas()
+{
+    for (const QPointer<JanelaCaptura>& j : std::as_const(livres))
+        delete j.data();
+}
+
+JanelaCaptura* ReservaJanelas::tomar(const FotoTela& f)
+{
+    livres.removeAll(nullptr);
+    qsizetype i = 0;
+    while (i < livres.size() && f.tela && livres[i]->screen() != f.tela)
+        ++i;
+    if (i == livres.size())
+        return new JanelaCaptura(f);
+    JanelaCaptura* j = livres.takeAt(i);
+    j->usar(f);
+    return j;
+}
+
+void ReservaJanelas::devolver(JanelaCaptura* j)
+{
+    j->hide();
+    if (j->vista) {
+        j->vista->hide();
+        j->vista->deleteLater(); // it holds the photo too
+        j->vista = nullptr;
+    }
+    j->usar(FotoTela{j->screen(), {}, 1});
+    // The buffer holds the photo's pixels: give it back; the next paint sizes it again.
+    if (QBackingStore* b = j->backingStore())
+        b->resize(QSize(1, 1));
+    livres.removeAll(nullptr);
+    if (livres.size() >= QGuiApplication::screens().size()) {
+        j->deleteLater(); // one per screen is enough
+        return;
+    }
+    livres.append(j);
+}
+
 // ---------------------------------------------------------------- session
 
-CapturaControlador::CapturaControlador(const QList<FotoTela>& fotos, Ajustes& ajustes, Fim fim)
-    : aoTerminar(std::move(fim))
+CapturaControlador::CapturaControlador(const QList<FotoTela>& fotos, Ajustes& ajustes, Fim fim,
+                                       ReservaJanelas* reserva_)
+    : aoTerminar(std::move(fim)), reserva(reserva_)
 {
     for (const FotoTela& f : fotos) {
-        auto* janela = new JanelaCaptura(f);
+        JanelaCaptura* janela = reserva ? reserva->tomar(f) : new JanelaCaptura(f);
         const QRect quadro = f.tela ? f.tela->geometry() : QRect(QPoint(), f.imagem.deviceIndependentSize().toSize());
         if (!f.tela)
             janela->resize(quadro.size());
@@ -343,6 +392,10 @@ void CapturaControlador::fechar()
     fecharPainelDeCores();
     // Deleted later: this may run inside one of the views' own event handlers.
     for (JanelaCaptura* j : std::as_const(janelas)) {
+        if (reserva) {
+            reserva->devolver(j);
+            continue;
+        }
         j->hide();
         j->deleteLater();
     }

@@ -348,6 +348,8 @@ class JanelaCaptura : public QWidget {
     Q_OBJECT
 public:
     explicit JanelaCaptura(const FotoTela& foto);
+    // Shows `foto` from now on, on its screen.
+    void usar(const FotoTela& foto);
     VistaCaptura* vista = nullptr;
 
 protected:
@@ -358,6 +360,23 @@ private:
     QImage foto;
 };
 
+// Capture windows kept between sessions, one per screen, so a capture does not build new top-level
+// windows. Between sessions a kept window holds no photo, no view and no pixel buffer.
+class ReservaJanelas : public QObject {
+    Q_OBJECT
+public:
+    ~ReservaJanelas() override;
+    // A hidden window on the photo's screen (made when none is kept) showing the photo.
+    JanelaCaptura* tomar(const FotoTela& foto);
+    // Hides the window and drops its photo, its view (later: it may be the caller) and its pixel buffer.
+    void devolver(JanelaCaptura* janela);
+    // The kept windows, for tests.
+    qsizetype guardadas() const { return livres.size(); }
+
+private:
+    QList<QPointer<JanelaCaptura>> livres;
+};
+
 // One capture session over every screen.
 class CapturaControlador : public QObject {
     Q_OBJECT
@@ -366,7 +385,9 @@ public:
     using Pino = std::function<void(VistaCaptura*, QRectF)>;
 
     // One window and one view per photo, in order; nothing is shown yet. `ajustes` must outlive the views.
-    CapturaControlador(const QList<FotoTela>& fotos, Ajustes& ajustes, Fim aoTerminar);
+    // With `reserva`, the windows come from it and go back to it when the session closes.
+    CapturaControlador(const QList<FotoTela>& fotos, Ajustes& ajustes, Fim aoTerminar,
+                       ReservaJanelas* reserva = nullptr);
     ~CapturaControlador() override;
 
     // Shows every window; the one under the pointer (else the first) takes the keyboard.
@@ -388,4 +409,5 @@ public:
 
 private:
     static void fecharPainelDeCores();
+    QPointer<ReservaJanelas> reserva;
 };

@@ -1,8 +1,14 @@
+#include "nucleo/Png.h"
+#include "editor/Captura.h"
 #include "nucleo/Tela.h"
 
+#include <QBackingStore>
+#include <QColorSpace>
 #include <QtTest>
+#include <zlib.h>
 
 using Imagem::Tipo;
+Q_DECLARE_METATYPE(Png::Filtro)
 
 class TstImagem : public QObject {
     Q_OBJECT
@@ -102,6 +108,142 @@ private slots:
         QVERIFY(volta.loadFromData(*png, "png"));
         QCOMPARE(volta.hasAlphaChannel(), alfa);
         QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
+    // Every row filter and the zlib levels around the default (the stream header differs per level) must
+    // give back every pixel: widths that leave a tail after whole 16-byte blocks, rows that wrap around 0
+    // and 255, equal neighbours (Paeth's ties), noise, and strips that take the rows above as dictionary.
+    void pngFiltros_data()
+    {
+        QTest::addColumn<Png::Filtro>("filtro");
+        QTest::addColumn<int>("nivel");
+        QTest::addColumn<bool>("alfa");
+        const QList<QPair<const char*, Png::Filtro>> filtros{
+            {"nenhum", Png::Filtro::nenhum}, {"sub", Png::Filtro::sub},     {"cima", Png::Filtro::cima},
+            {"media", Png::Filtro::media},   {"paeth", Png::Filtro::paeth}, {"todos", Png::Filtro::todos}};
+        for (const auto& [nome, filtro] : filtros)
+            for (bool alfa : {false, true})
+                QTest::addRow("%s %s", nome, alfa ? "rgba" : "rgb") << filtro << 6 << alfa;
+        for (int nivel : {1, 3, 9})
+            QTest::addRow("todos nivel %d", nivel) << Png::Filtro::todos << nivel << false;
+    }
+    void pngFiltros()
+    {
+        QFETCH(Png::Filtro, filtro);
+        QFETCH(int, nivel);
+        QFETCH(bool, alfa);
+        QImage img(37, 150, alfa ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QRandomGenerator gerador(7);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const quint32 r = gerador.generate();
+                const int a = alfa ? int(r >> 24) : 255;
+                QRgb p;
+                switch ((y / 5) % 4) {
+                case 0: p = qRgba(int(r), int(r >> 8), int(r >> 16), a); break;           // noise
+                case 1: p = qRgba((x * 40) & 0xFF, 255 - ((x * 40) & 0xFF), y, a); break; // wraps around
+                case 2: p = qRgba(x % 2 ? 0 : 255, 255, x % 3 ? 0 : 255, a); break;       // extremes
+                default: p = qRgba(120, 120, 120, a); break;                              // flat
+                }
+                img.setPixel(x, y, p);
+            }
+        const QByteArray png = Png::codificar(img, {filtro, nivel});
+        QVERIFY(!png.isEmpty());
+        QImage volta;
+        QVERIFY(volta.loadFromData(png, "png"));
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
+    // Photos are tagged sRGB when grabbed: the file must say so in an sRGB chunk (rendering intent 0)
+    // ahead of the pixels, with a valid CRC, so viewers show the colours as they were on the screen.
+    void pngEspacoDeCor_data()
+    {
+        QTest::addColumn<QImage::Format>("formato");
+        QTest::addColumn<bool>("srgb");
+        QTest::newRow("opaca srgb") << QImage::Format_RGB32 << true;
+        QTest::newRow("alfa srgb") << QImage::Format_ARGB32 << true;
+        QTest::newRow("sem espaco de cor") << QImage::Format_RGB32 << false;
+    }
+    void pngEspacoDeCor()
+    {
+        QFETCH(QImage::Format, formato);
+        QFETCH(bool, srgb);
+        QImage img(70, 150, formato); // three strips
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgba(x * 3, y, 90, formato == QImage::Format_ARGB32 ? 255 - x : 255));
+        if (srgb)
+            img.setColorSpace(QColorSpace::SRgb);
+        const auto png = Imagem::dados(img, Tipo::png);
+        QVERIFY(png);
+
+        // Walk the chunks, checking each CRC.
+        QStringList tipos;
+        QByteArray dadosSrgb;
+        const auto be32 = [&](qsizetype i) {
+            return quint32(quint8((*png)[i])) << 24 | quint32(quint8((*png)[i + 1])) << 16
+                   | quint32(quint8((*png)[i + 2])) << 8 | quint32(quint8((*png)[i + 3]));
+        };
+        qsizetype i = 8;
+        while (i + 12 <= png->size()) {
+            const quint32 n = be32(i);
+            QVERIFY(i + 12 + qsizetype(n) <= png->size());
+            const QByteArray tipo = png->mid(i + 4, 4);
+            const QByteArray corpo = png->mid(i + 4, 4 + n);
+            QCOMPARE(be32(i + 8 + n), quint32(crc32(0, reinterpret_cast<const Bytef*>(corpo.constData()),
+                                                    uInt(corpo.size()))));
+            if (tipo == "sRGB")
+                dadosSrgb = png->mid(i + 8, n);
+            tipos.append(QString::fromLatin1(tipo));
+            i += 12 + n;
+        }
+        QCOMPARE(i, png->size());
+        QCOMPARE(tipos.first(), QStringLiteral("IHDR"));
+        QCOMPARE(tipos.last(), QStringLiteral("IEND"));
+        QCOMPARE(tipos.count(QStringLiteral("sRGB")), srgb ? 1 : 0);
+        if (srgb) {
+            QCOMPARE(dadosSrgb, QByteArray(1, '\0'));
+            QVERIFY(tipos.indexOf(QStringLiteral("sRGB")) < tipos.indexOf(QStringLiteral("IDAT")));
+        }
+
+        QImage volta;
+        QVERIFY(volta.loadFromData(*png, "png"));
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+        QCOMPARE(volta.colorSpace() == QColorSpace(QColorSpace::SRgb), srgb);
+    }
+
+    // Capture windows are kept for the next capture, but nothing of the photo stays in them: not the
+    // image, not the view that holds it, not the window's pixel buffer.
+    void janelasGuardadasSemFoto()
+    {
+        Ajustes aj;
+        ReservaJanelas reserva;
+        QScreen* tela = QGuiApplication::primaryScreen();
+        JanelaCaptura* primeira = nullptr;
+        for (int vez = 0; vez < 2; ++vez) {
+            QImage foto(tela->geometry().size(), QImage::Format_RGB32);
+            foto.fill(QColor(10 + vez, 20, 30));
+            auto* sessao = new CapturaControlador({FotoTela{tela, foto, 1}}, aj, {}, &reserva);
+            QCOMPARE(sessao->janelas.size(), 1);
+            if (vez == 0)
+                primeira = sessao->janelas.first();
+            else
+                QCOMPARE(sessao->janelas.first(), primeira); // the same window again
+            QPointer<VistaCaptura> vista = sessao->vistas.first();
+            sessao->mostrar();
+            QVERIFY(QTest::qWaitForWindowExposed(primeira));
+            primeira->grab(); // paints the photo into the window's buffer
+            QVERIFY(!foto.isDetached()); // the session holds it
+            sessao->terminar(vista, Acao::cancelar);
+            delete sessao;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!vista);
+            QCOMPARE(reserva.guardadas(), 1);
+            QVERIFY(!primeira->isVisible());
+            QVERIFY(foto.isDetached()); // nobody else holds the photo
+            QVERIFY(primeira->backingStore());
+            QCOMPARE(primeira->backingStore()->size(), QSize(1, 1));
+        }
     }
 
     void copiaDe_data()
