@@ -3,6 +3,7 @@
 // and the time of resultado() for the whole screen. Runs offscreen on its own 1440×900 screen at ratio 2
 // unless QT_QPA_PLATFORM is set.
 #include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "scenarios/Dirigir.h"
 #include "scenarios/Testes.h"
 

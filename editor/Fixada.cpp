@@ -1,5 +1,5 @@
 // Pinned prints: the image and toolbar windows, activation, the toolbar's placement and auto-hide,
-// resizing, delivery and closing; and the editor view's side of it.
+// resizing, delivery and closing. The view's side of it is in vista/VistaFixada.cpp.
 #include "editor/Fixada.h"
 
 #include "nucleo/Tela.h"
@@ -332,70 +332,4 @@ bool Fixada::eventFilter(QObject* alvo, QEvent* e)
             posicionarBarra(); // the toolbar follows the image
     }
     return false;
-}
-
-// ---------------------------------------------------------------- the editor view's side
-
-QPair<QWidget*, QWidget*> VistaCaptura::virarFixada(Fixada* f)
-{
-    confirmarTexto();
-    arraste = Arraste::nada;
-    alcaAtiva = Alca::nenhuma;
-    dona = f;
-    controlador = nullptr;
-    modoFixada = true;
-
-    // Keep only the selected part of the photo; the whole one stays when the crop fails.
-    const qreal s = foto.escala;
-    const QRectF px(Geo::arred(sel.x() * s), Geo::arred(sel.y() * s), Geo::arred(sel.width() * s),
-                    Geo::arred(sel.height() * s));
-    if (const std::optional<QImage> recorte = Imagem::copiaDe(foto.imagem, px)) {
-        foto.imagem = *recorte;
-        areaFoto = sel;
-    }
-
-    montarBarra();
-    barra->setParent(f->fundoBarra);
-    caixaLegenda->setParent(f->fundoBarra);
-    barra->show();
-    caixaLegenda->setVisible(cbLegenda->isChecked());
-    return {barra, caixaLegenda};
-}
-
-void VistaCaptura::ativarFixada()
-{
-    if (dona)
-        dona->ativar();
-}
-
-void VistaCaptura::arrastarJanelaFixada(QMouseEvent& e)
-{
-    if (dona)
-        dona->comecarArraste(e.globalPosition());
-}
-
-void VistaCaptura::escalarFixada(qreal fator)
-{
-    if (dona)
-        dona->escalar(fator);
-}
-
-void VistaCaptura::pedirAFixada(Acao acao)
-{
-    if (dona)
-        dona->agir(acao);
-}
-
-void VistaCaptura::sairDaFixada()
-{
-    Fixada* f = dona;
-    if (!f)
-        return;
-    sairDaEdicao();
-    if (Fixada::ativa == f)
-        Fixada::ativa = nullptr;
-    f->esconderBarra();
-    if (f->appAnterior && JanelaAnterior::existe(f->appAnterior))
-        JanelaAnterior::ativar(f->appAnterior);
-    f->appAnterior = 0;
 }

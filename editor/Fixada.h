@@ -3,6 +3,7 @@
 // stays editable with the same editor view, plus a toolbar window under it that shows while the print
 // is being edited or the pointer is near it. Geometry is in Qt's global coordinates (top-left origin).
 #include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "platform/JanelaAnterior.h"
 
 #include <QImage>

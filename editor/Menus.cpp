@@ -1,7 +1,6 @@
 #include "editor/Menus.h"
 
 #include "kit/Tema.h"
-#include "editor/Captura.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -419,9 +418,4 @@ void AlvoCores::mudou(const QColor& cor)
         return;
     const auto f = escolher; // the caller may replace it
     f(cor.spec() == QColor::Rgb ? cor : cor.toRgb());
-}
-
-void CapturaControlador::fecharPainelDeCores()
-{
-    Menus::fecharPainelDeCores();
 }

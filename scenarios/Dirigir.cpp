@@ -1,7 +1,7 @@
 #include "scenarios/Dirigir.h"
 
 #include "nucleo/Tela.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "platform/TeclasX11.h"
 
 #include <QApplication>

@@ -2,7 +2,6 @@
 // rectangle and a text, pinned with Ctrl+F, then the pinned print checked step by step.
 #include "nucleo/Ajustes.h"
 #include "nucleo/Tela.h"
-#include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "platform/ListaJanelas.h"
 #include "scenarios/Dirigir.h"

@@ -1,5 +1,6 @@
 #include "nucleo/Png.h"
 #include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "nucleo/Tela.h"
 
 #include <QBackingStore>

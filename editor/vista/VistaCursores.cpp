@@ -1,6 +1,6 @@
 // Pointer shapes: the drawn crosshair and rotate arrow, and the shape that tells what a press at a point
 // would do.
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "editor/Fixada.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // Drawing: one mark, one label, the off-screen image of a region, and the view's own layers.
 #include "kit/Tema.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 
 #include <QColorSpace>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 // The undo stack, wheel sizing in bursts, and the hint bubble.
 #include "kit/Tema.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The scramble tool's entry points, empty until that tool is built: its drag, its padlock button and its
 // marks reach them and change nothing yet.
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 // The mouse: choosing, moving and resizing the selection, drawing with the tools, moving labels and
 // pieces, and committing finished marks.
 #include "kit/Tema.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 
 #include <QMouseEvent>
 #include <algorithm>

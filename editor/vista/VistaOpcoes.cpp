@@ -1,7 +1,7 @@
 // The editor's option menus: one per tool (thickness, colour, font size and background, or commands),
 // and the same menus at the pointer for a right click on the picture.
 #include "editor/Barra.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "editor/Fixada.h"
 #include "editor/Menus.h"
 #include "scrambler/Embaralhar.h"

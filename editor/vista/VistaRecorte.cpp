@@ -1,7 +1,7 @@
 // Cut-out pieces: cut once at the first change, then moved, stretched, turned, scaled, copied and
 // deleted, each change undoable. The pointer gestures that call these live with the mouse handling.
 #include "kit/Tema.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 // keys and length.
 #include "nucleo/Grafemas.h"
 #include "kit/Tema.h"
-#include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
 

@@ -3,6 +3,7 @@
 // pixel helpers. The suites run on the offscreen platform with one 1440×900 screen at ratio 2.
 #include "nucleo/Ajustes.h"
 #include "editor/Captura.h"
+#include "editor/vista/Vista.h"
 #include "nucleo/Paleta.h"
 #include "scenarios/Dirigir.h"
 #include "scenarios/Testes.h"

@@ -2,7 +2,6 @@
 // A pinned print made the way a user makes one: an area chosen in a capture over the synthetic screen
 // picture, pinned with Ctrl+F. Its deliveries and its closing are recorded.
 #include "nucleo/Ajustes.h"
-#include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "scenarios/Dirigir.h"
 #include "scenarios/Testes.h"

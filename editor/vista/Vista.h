@@ -1,0 +1,331 @@
+#pragma once
+// The editor view of one screen (VistaCaptura): selection, tools, marks, labels, pieces, undo, its toolbar
+// and, once pinned, its side of the pinned print. Its bodies live in one file per concern beside this one.
+//
+// View points are Qt logical pixels with a top-left origin. A view's `bounds()` is its rectangle, or its
+// selection once pinned; `deWidget`/`paraWidget` convert between the two.
+#include "nucleo/Ajustes.h"
+#include "nucleo/Tela.h"
+#include "nucleo/Ferramenta.h"
+#include "editor/Borrar.h"
+#include "editor/Captura.h"
+#include "editor/Marca.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QImage>
+#include <QLineEdit>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Fixada;
+class IconeBotao;
+class QCheckBox;
+
+// What the current mouse press is doing.
+enum class Arraste {
+    nada,             // no press in progress
+    selecionando,     // a new selection is dragged out from `inicio`
+    movendo,          // the whole selection moves; `ancora` = press point − selection origin
+    redimensionando,  // the handle `alcaAtiva` is dragged; `selOriginal` = the selection at the press
+    desenhando,       // the current tool draws
+    movendoTexto,     // `textoSel` moves
+    movendoRecorte,   // `recorteSel` moves
+    esticandoRecorte, // `recorteSel` is stretched by the handle `recorteAlca`
+    girandoRecorte,   // `recorteSel` is rotated by its knob
+};
+
+// A handle of the selection rectangle (compass points on the screen: `l` east, `o` west).
+enum class Alca { nenhuma, no, n, ne, l, se, s, so, o };
+
+// The editor's drawn cursors.
+namespace Cruz {
+const QCursor& cursor(); // crosshair: choosing an area
+const QCursor& girar();  // rotate arrow: a piece's knob
+} // namespace Cruz
+
+// Draws a photo into `alvo` (view points): without interpolation unless `suave`; at 1:1 it copies pixels.
+void desenharFoto(QPainter& p, const QImage& foto, const QRectF& alvo, bool suave);
+// The bold system font of `pontos` view points (a pixel size: it scales with the painter, never with dpi).
+QFont fonteNegrito(int pontos);
+
+// The editor of one screen: selection, tools, marks, labels, pieces, undo. Everything runs on the GUI thread.
+class VistaCaptura : public QWidget {
+    Q_OBJECT
+public:
+    // A view of `quadro` (its geometry in the parent) over `foto`, sharing the application's settings,
+    // which must outlive it. No selection, the tool `mover`; the toolbar exists and is hidden.
+    VistaCaptura(const QRect& quadro, const FotoTela& foto, Ajustes& ajustes, QWidget* pai = nullptr);
+
+    // ---- session ----
+    // Drops the selection state (text box, drag, live mark, piece, toolbar, tool back to `mover`);
+    // marks, labels and undo entries stay.
+    void recomecar();
+    // The selection rendered with photo, marks and labels at the screen's pixel scale; nothing unless
+    // editing a selection with an area.
+    std::optional<QImage> resultado() const;
+    // The caption to deliver: nothing unless the caption checkbox is on, else its trimmed text.
+    std::optional<QString> legenda() const;
+    // The one entry through which toolbar, menus, caption field and keys finish the capture.
+    void terminar(Acao acao);
+    // The whole screen becomes the selection.
+    void telaInteira();
+    // Turns the view into the pinned view hosted by `f`: only the selected part of the photo is kept, the
+    // toolbar is rebuilt for a pinned print, and the strip and caption field move into f's toolbar window.
+    QPair<QWidget*, QWidget*> virarFixada(Fixada* f);
+    // Makes `f` the current tool; with `abrirOpcoes`, choosing the current tool again opens its options.
+    void escolher(Ferramenta f, bool abrirOpcoes);
+
+    // ---- rendering ----
+    // A new opaque image of the region `r` (view points) at round(w × s) × round(h × s) pixels
+    // (s = the photo's scale), in the photo's colour space: photo and marks (not the live one), and the
+    // labels when `comTextos`. Nothing when the region has no pixels or the image cannot be made.
+    std::optional<QImage> contexto(const QRectF& r, bool comTextos) const;
+    // Draws one mark; the painter's state is left as it was.
+    void desenhar(const MarcaItem& item, QPainter& p) const;
+    // A label's text box: at `pos`, the measured size of its text rounded up.
+    QRectF caixaDoTexto(const TextoObj& t) const;
+    // The box grown by the text margin max(tam / 3, 4) + 2: a label's hit area.
+    QRectF margemDoTexto(const TextoObj& t) const;
+    // Draws one label.
+    void pintarTexto(const TextoObj& t, QPainter& p) const;
+    // The selection's handles with their 9 × 9 squares, corners first.
+    QList<QPair<Alca, QRectF>> alcas() const;
+    // The size label over the selection: its text and the rectangle it fills.
+    QPair<QString, QRectF> rotuloDeTamanho(const QRectF& s) const;
+
+    // ---- geometry ----
+    // The view's rectangle; the selection in a pinned view.
+    QRectF bounds() const;
+    // Widget coordinates ↔ view points (the identity unless pinned).
+    QTransform mapa() const;
+    QPointF deWidget(const QPointF& p) const;
+    QPointF paraWidget(const QPointF& p) const;
+    QRectF paraWidget(const QRectF& r) const;
+    // An event position (widget coordinates) as a view point: rounded, clamped into the bounds; the last
+    // pixel row and column give the far edges.
+    QPointF ponto(const QPointF& posicao) const;
+    // The selection handle under p while editing; `nenhuma` otherwise.
+    Alca alcaEm(const QPointF& p) const;
+    // A press at p would move the selection.
+    bool podeMover(const QPointF& p) const;
+    // The topmost label whose margin box holds p.
+    std::shared_ptr<TextoObj> textoEm(const QPointF& p) const;
+    // The topmost piece of the marks, not deleted, that holds p.
+    std::shared_ptr<RecorteObj> recorteEm(const QPointF& p) const;
+
+    // ---- marks ----
+    // Rebuild the live mark of the pen or highlighter from `pontos`.
+    void atualizarTraco();
+    // Rebuild the live mark of a line, arrow or rectangle from a to b.
+    void atualizarForma(const QPointF& a, const QPointF& b);
+    // Commits a finished mark with its undo entry.
+    void adicionar(const MarcaItem& m);
+    // The stroke width the tool draws with: its setting within the wheel's range, 4 without one.
+    qreal espessura(Ferramenta f) const;
+
+    // ---- undo, wheel, hints ----
+    // Pushes an undo entry (at most 60 are kept, the oldest dropped). An entry holds the view weakly.
+    void empilhar(std::function<void()> entrada);
+    // Undo: closes an open text box, else drops an uncut piece selection, else runs the newest entry.
+    void desfazerUltimo();
+    // True when a change of `objeto` starts a new burst (changes less than 0.8 s apart form one).
+    bool novaRajada(const std::shared_ptr<void>& objeto);
+    // The wheel's sizing of n steps: the selected piece, the selected label, the text size or the tool's
+    // width; a hint is shown near q.
+    void mudarTamanho(qint64 n, const QPointF& q);
+    // Shows (or replaces) the hint bubble near q for 0.9 s; `bola` is the dot's diameter (0: no dot).
+    void mostrarDica(const QString& texto, qreal bola, const QPointF& q);
+    void desenharDica(QPainter& p) const;
+    // Where the hint bubble is drawn (nothing when none): beside the pointer, inside the view and off the
+    // toolbar and the caption field, which would cover it.
+    std::optional<QRectF> lugarDaDica() const;
+    // What the burst and hint timers do when they fire; tests call them instead of waiting.
+    void fimDaRajada();
+    void fimDaDica();
+    // Ranges of the wheel: text sizes 8-120, widths 1-40 (highlighter 4-80).
+    static qint64 tamanhoPermitido(qint64 tam);
+
+    // ---- blur ----
+    // The blur mark being dragged (blocks or runes): its rectangle; nothing otherwise.
+    std::optional<QRectF> previaBorrar() const;
+
+    // ---- text boxes, pieces, toolbar, menus (their bodies come with that work) ----
+    void abrirTexto(const QPointF& p, const std::shared_ptr<TextoObj>& t);
+    void confirmarTexto();
+    void fecharTexto();
+    void remover(const std::shared_ptr<TextoObj>& t);
+    void duplicarTexto(const std::shared_ptr<TextoObj>& t);
+    void testeTexto(const QString& s);
+    void sairDaEdicao();
+    // The open box's font and frame, fitted to its text; its text and background colours.
+    void ajustarCaixa();
+    void pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo);
+    // Changes one label, redraws it and (unless `empilha` is false) pushes the entry that restores it.
+    void mudarTexto(const std::shared_ptr<TextoObj>& t, const std::function<void(TextoObj&)>& mudanca,
+                    bool empilha = true);
+    // The colour action: the drawing colour, and the open box or the selected label. `continua`: a step
+    // of a drag in the colour dialog; such steps on one label form one undo entry (bursts of 0.8 s).
+    void escolherCor(const QColor& cor, bool continua = false);
+    void fimDaRajadaCor(); // what the colour burst timer does when it fires; tests call it
+    void duplicarRecorte(const std::shared_ptr<RecorteObj>& r);
+    void apagarRecorte(const std::shared_ptr<RecorteObj>& r);
+    void escalarRecorte(const std::shared_ptr<RecorteObj>& r, qint64 n);
+    // Pointer shapes: a selection handle's resize arrow; a piece handle's, by its direction on screen.
+    static QCursor cursorDa(Alca a);
+    static QCursor cursorAlcaRecorte(const RecorteObj& r, const QPointF& direcao);
+    void embaralhar(const QRectF& r);
+    void posicionarBarra();
+    // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
+    // rectangle's colour with its button redrawn (a test hook).
+    void posicionarLegenda();
+    void mudouLegenda();
+    void testeCorRetangulo(const QColor& c);
+    // The colour button: commits the open text box and opens the palette under the button.
+    void abrirPaleta();
+    // The text tool's size and background choices (a box open: the box; a label selected: the label).
+    void escolherTamanhoTexto(qint64 n);
+    void escolherFundoTexto(const std::optional<QColor>& f);
+    // The scramble password panel over the padlock button, and the padlock's icon and tooltip.
+    void abrirSenha();
+    void atualizarCadeado();
+    // Choices of the options menus, in points.
+    static const QList<qint64> espessuras;      // pen, line, arrow, rectangle
+    static const QList<qint64> espessurasMarca; // highlighter
+    static const QList<qint64> tamanhosFonte;   // text
+
+    // ---- state (read by the other editor parts, the shell and the self-tests) ----
+    FotoTela foto;                              // this screen's photo
+    QRectF areaFoto;                            // where the photo lies in view points
+    Ajustes& aj;                                // the application's settings, changed in place
+    QPointer<CapturaControlador> controlador;   // the session; cleared when the view is pinned
+    bool modoFixada = false;                    // the view lives in a pinned print
+    QPointer<Fixada> dona;                      // the pinned print hosting the view
+    QRectF sel;                                 // the selection; no width or height = none
+    bool editando = false;                      // a selection is committed and the tools act on it
+    QPointF inicio;                             // press point of the current drag
+    QPointF ancora;                             // press point − selection origin while moving it
+    Alca alcaAtiva = Alca::nenhuma;             // selection handle being dragged
+    QRectF selOriginal;                         // the selection when a resize began
+    Arraste arraste = Arraste::nada;            // kind of drag in progress
+    QList<std::function<void()>> desfazer;      // undo stack, oldest first, at most 60
+    QList<MarcaItem> marcas;                    // committed marks in drawing order
+    std::optional<MarcaItem> marcaAtual;        // the live mark of the current drag
+    QList<std::shared_ptr<TextoObj>> textos;    // committed labels in drawing order
+    std::shared_ptr<TextoObj> textoSel;         // the selected label
+    std::shared_ptr<TextoObj> textoEditado;     // the label being re-edited in the open text box
+    QPointF ancoraTexto;                        // press point − label position while moving it
+    QPointF posAntesTexto;                      // the label's position before that move
+    Ferramenta ferramenta = Ferramenta::mover;  // the current tool
+    QList<QPointF> pontos;                      // points of the stroke being drawn
+    QRectF borrarRet;                           // rectangle dragged by the blur, scramble and scissors
+    std::optional<BlocosBorrar> baseBorrar;     // block averages taken at the press of a blur drag
+    quint64 sementeBorrar = 0;                  // seed of the rune blur being dragged
+    bool descriptografar = false;               // the scramble tool unscrambles
+    std::optional<QRectF> lendoRet;             // region whose text is being read in the background
+    QColor corRet = Qt::white;                  // filled-rectangle colour, also a new piece's hole
+    std::shared_ptr<RecorteObj> recorteSel;     // the selected piece
+    std::optional<RecorteObj::Estado> recorteAntes; // the piece's state when the current drag began
+    bool recorteEraNovo = false;                // the piece was uncut when the current press began
+    QPointF recorteAncora;                      // press point − piece centre
+    QPointF recorteAlca;                        // unit offset of the piece handle being dragged
+    qreal rolagem = 0;                          // unspent fraction of wheel steps
+    QPointF ultimoQ;                            // last point of a line, arrow or rectangle drag
+    QTimer rajada;                              // running while a burst of size changes lasts
+    std::shared_ptr<void> rajadaDe;             // the object of the latest burst
+    struct Dica {
+        QString texto;
+        qreal bola = 0; // dot diameter, 0 for none
+        QPointF ponto;  // the pointer position the bubble keeps away from
+    };
+    std::optional<Dica> dicaTamanho;            // the hint bubble on screen
+    QTimer relogioDica;                         // hides the hint
+    QPointer<QLineEdit> caixaTexto;             // the open text box
+    QPointF caixaPos;                           // top-left of the label written in the open box
+    qint64 caixaTam = 20;                       // nominal text size of the open box
+    QColor caixaCor = Qt::red;                  // text colour of the open box
+    std::optional<QColor> caixaFundo;           // background colour of the open box
+    QTimer rajadaCor;                           // running while a burst of colour-dialog changes lasts
+    std::shared_ptr<void> rajadaCorDe;          // the label of that burst
+    QWidget* const barra;                       // the toolbar strip (hidden until a selection)
+    QMap<Ferramenta, IconeBotao*> botoes;       // the tool buttons
+    QPointer<IconeBotao> botaoCor;              // the colour button
+    QCheckBox* const cbLegenda;                 // the caption checkbox "Legenda"
+    QLineEdit* const caixaLegenda;              // the caption field
+    QCursor cursorAtual;                        // the cursor shown over the view
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
+
+private:
+    // Pieces: which of the selected piece's handles is under p (giro: the knob), and their operations.
+    struct AlcaRecorte {
+        bool giro = false;
+        QPointF direcao;
+    };
+
+    void pressionar(QMouseEvent& e, int cliques);
+    void arrastar(QMouseEvent& e);
+    void soltar(QMouseEvent& e);
+    bool comando(int tecla);
+    void redesenhar(const QRectF& r, qreal margem = 60);
+    void redesenharTudo() { update(); }
+    void esconderBarra();
+    void mudarCursor(const QCursor& c);
+    void soltarRecorte();
+    void soltarTexto();
+    // What the selection's drawing reaches: the rectangle grown by 60 and its size label.
+    QRectF alcanceDaSelecao(const QRectF& s) const;
+    void desenharTraco(const Marcas::Traco& m, QPainter& p) const;
+    void desenharLinha(const Marcas::Linha& m, QPainter& p) const;
+    void desenharRecorte(const MarcaItem& item, const RecorteObj& r, QPainter& p) const;
+
+    std::optional<BlocosBorrar> blocos(const QRectF& r) const;
+    std::optional<MarcaItem> borrao(const QRectF& r) const;
+
+    std::optional<AlcaRecorte> alcaRecorteEm(const QPointF& p) const;
+    void cortar(const std::shared_ptr<RecorteObj>& r);
+    void esticar(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& antes, const QPointF& q, bool livre);
+    void girar(const std::shared_ptr<RecorteObj>& r, const QPointF& q, bool passos);
+    void registrarRecorte(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& antes, bool eraNovo);
+    void desenharAlcasRecorte(const RecorteObj& r, QPainter& p) const;
+    void desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) const;
+    void montarBarra();
+    void montarLegenda();
+    void realcarBotoes();
+    void menuDeContexto(const QPointF& global);
+    bool temOpcoesProprias(Ferramenta f) const;
+    void opcoes(Ferramenta f);
+    void menuDeComandos(QWidget* botao, bool estiloBorrar, bool embaralhar);
+    QCursor cursorPara(const QPointF& p) const;
+    void moverPonteiro(const QPointF& posicao);
+    void mostrarBarraDaFixada();
+    void prepararTextos();
+    void limitarLegenda();
+    void empilharTiraTexto(const std::shared_ptr<TextoObj>& t);
+    bool novaRajadaCor(const std::shared_ptr<void>& objeto);
+    void ativarFixada();
+    void arrastarJanelaFixada(QMouseEvent& e);
+    void escalarFixada(qreal fator);
+    void pedirAFixada(Acao acao);
+    void sairDaFixada();
+
+    friend class TstBarra; // the toolbar's and menus' tests reach the menus behind the buttons
+};
