@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     Dirigir d(v);
     d.arrastar({QPointF(300, 300)}); // a click: the whole screen
-    const QRectF sel = v->sel;
+    const QRectF sel = v->sel();
 
     // 300 marks: 75 each of strokes, arrows (40 to 400 points long), rectangles and blocks, spread over
     // the screen.

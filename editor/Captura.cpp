@@ -141,11 +141,11 @@ void CapturaControlador::terminar(VistaCaptura* vista, Acao acao)
     if (acabou || !vista)
         return;
     const QRectF tela = vista->foto.tela ? QRectF(vista->foto.tela->geometry()) : QRectF();
-    const QRectF s = vista->sel;
+    const QRectF s = vista->sel();
     const QRectF global(tela.x() + s.x(), tela.y() + s.y(), s.width(), s.height());
 
     // The closures may drop this session: they run last, from copies.
-    if (acao == Acao::fixar && aoFixar && vista->editando && s.width() >= 4 && s.height() >= 4) {
+    if (acao == Acao::fixar && aoFixar && vista->editando() && s.width() >= 4 && s.height() >= 4) {
         acabou = true;
         area = global;
         const Pino pino = aoFixar;

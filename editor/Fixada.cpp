@@ -246,8 +246,8 @@ void Fixada::agir(Acao acao)
     case Acao::enviar:
     case Acao::copiar:
     case Acao::salvar: {
-        const QRectF s = vista->sel;
-        if (!vista->editando || !(s.width() > 0) || !(s.height() > 0))
+        const QRectF s = vista->sel();
+        if (!vista->editando() || !(s.width() > 0) || !(s.height() > 0))
             return;
         const std::optional<QImage> imagem = vista->contexto(s, true);
         if (imagem && aoPedir)

@@ -14,9 +14,9 @@ Dirigir::Dirigir(VistaCaptura* v, QString p) : vista(v), janela(v ? v->window() 
 
 std::optional<QByteArray> Dirigir::foto() const
 {
-    if (!vista || !vista->editando || !(vista->sel.width() > 0) || !(vista->sel.height() > 0))
+    if (!vista || !vista->editando() || !(vista->sel().width() > 0) || !(vista->sel().height() > 0))
         return std::nullopt;
-    const std::optional<QImage> imagem = vista->contexto(vista->sel, true);
+    const std::optional<QImage> imagem = vista->contexto(vista->sel(), true);
     if (!imagem)
         return std::nullopt;
     return Imagem::dados(*imagem, Imagem::Tipo::png);
@@ -54,6 +54,11 @@ void Dirigir::arrastar(const QList<QPointF>& pontos) const
     for (qsizetype i = 1; i < pontos.size(); ++i)
         mover(pontos[i]);
     soltar(pontos.last());
+}
+
+void Dirigir::selecionar(const QRectF& area) const
+{
+    arrastar({area.topLeft(), area.center(), area.bottomRight()});
 }
 
 namespace {

@@ -24,6 +24,9 @@ public:
     // A left-button drag through the points (view points): a press at the first, a drag event at every
     // later one, a release at the last. One point: a press and a release.
     void arrastar(const QList<QPointF>& pontos) const;
+    // What a user does to choose `area` (view points) while nothing is selected: a drag from its top-left
+    // corner through its centre to its bottom-right corner; the release commits it.
+    void selecionar(const QRectF& area) const;
     // The single events of a drag, for scripts that look between them.
     void pressionar(const QPointF& p) const;
     void mover(const QPointF& p) const;

@@ -117,7 +117,7 @@ QCoro::Task<int> fixar()
     }
     QWidget* const janela = vista->window();
     c.conferir(QStringLiteral("Ctrl+F vira print fixada, com a mesma tela de edição"),
-               vista->modoFixada && janela == f->janela && vista->bounds() == vista->sel);
+               vista->modoFixada && janela == f->janela && vista->bounds() == vista->sel());
     c.conferir(QStringLiteral("a print fixada tem a mesma imagem (retângulo e texto continuam)"),
                referencia && iguais(referencia, d.foto()));
 
@@ -162,7 +162,7 @@ QCoro::Task<int> fixar()
     // Zoom, and back to 100 % as the print's command does it.
     f->escalar(2.0);
     c.conferir(QStringLiteral("Ctrl + rolagem aumenta a print na tela sem mudar a imagem"),
-               std::abs(janela->geometry().width() - 400) < 1 && vista->bounds() == vista->sel
+               std::abs(janela->geometry().width() - 400) < 1 && vista->bounds() == vista->sel()
                    && iguais(d.foto(), referencia));
     const QPointF centro = QRectF(f->janela->geometry()).center();
     f->janela->setGeometry(QRect(QPoint(int(std::round(centro.x() - f->original.width() / 2)),

@@ -17,12 +17,12 @@ VistaCaptura::VistaCaptura(const QRect& quadro, const FotoTela& foto_, Ajustes& 
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true); // the pointer shape follows what a press would do
     setCursor(cursorAtual);
-    rajada.setSingleShot(true);
-    rajada.setInterval(800);
-    connect(&rajada, &QTimer::timeout, this, &VistaCaptura::fimDaRajada);
-    relogioDica.setSingleShot(true);
-    relogioDica.setInterval(900);
-    connect(&relogioDica, &QTimer::timeout, this, &VistaCaptura::fimDaDica);
+    rajadas.rajada.setSingleShot(true);
+    rajadas.rajada.setInterval(800);
+    connect(&rajadas.rajada, &QTimer::timeout, this, &VistaCaptura::fimDaRajada);
+    rajadas.relogioDica.setSingleShot(true);
+    rajadas.relogioDica.setInterval(900);
+    connect(&rajadas.relogioDica, &QTimer::timeout, this, &VistaCaptura::fimDaDica);
     montarBarra();
     barra->hide();
     montarLegenda();
@@ -33,14 +33,14 @@ VistaCaptura::VistaCaptura(const QRect& quadro, const FotoTela& foto_, Ajustes& 
 void VistaCaptura::recomecar()
 {
     fecharTexto();
-    editando = false;
-    arraste = Arraste::nada;
-    marcaAtual.reset();
+    selecao.editando = false;
+    selecao.arraste = Arraste::nada;
+    traco.marcaAtual.reset();
     recorteSel.reset();
-    borrarRet = QRectF();
-    baseBorrar.reset();
+    traco.borrarRet = QRectF();
+    traco.baseBorrar.reset();
     esconderBarra();
-    sel = QRectF();
+    selecao.sel = QRectF();
     ferramenta = Ferramenta::mover;
     realcarBotoes();
     mudarCursor(Cruz::cursor());
@@ -49,9 +49,9 @@ void VistaCaptura::recomecar()
 
 std::optional<QImage> VistaCaptura::resultado() const
 {
-    if (!editando || !(sel.width() > 0) || !(sel.height() > 0))
+    if (!selecao.editando || !(selecao.sel.width() > 0) || !(selecao.sel.height() > 0))
         return std::nullopt;
-    return contexto(sel, true);
+    return contexto(selecao.sel, true);
 }
 
 std::optional<QString> VistaCaptura::legenda() const
@@ -68,7 +68,7 @@ void VistaCaptura::terminar(Acao acao)
         pedirAFixada(acao);
         return;
     }
-    if (acao != Acao::cancelar && !editando)
+    if (acao != Acao::cancelar && !selecao.editando)
         return;
     if (controlador)
         controlador->terminar(this, acao);
@@ -77,8 +77,15 @@ void VistaCaptura::terminar(Acao acao)
 void VistaCaptura::telaInteira()
 {
     soltarRecorte();
-    sel = bounds();
+    selecao.sel = bounds();
     posicionarBarra();
+    redesenharTudo();
+}
+
+void VistaCaptura::testeSelecao(const QRectF& s, bool editando)
+{
+    selecao.sel = s;
+    selecao.editando = editando;
     redesenharTudo();
 }
 
@@ -88,7 +95,7 @@ void VistaCaptura::escolher(Ferramenta f, bool abrirOpcoes)
     const Ferramenta anterior = ferramenta;
     ferramenta = f;
     const bool guardaRecorte = f == Ferramenta::nenhuma || f == Ferramenta::mover || f == Ferramenta::recortar;
-    if (!(editando && !caixaTexto && guardaRecorte))
+    if (!(selecao.editando && !caixa.caixaTexto && guardaRecorte))
         soltarRecorte();
     realcarBotoes();
     if (modoFixada)
@@ -157,7 +164,7 @@ void VistaCaptura::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (editando)
+        if (selecao.editando)
             terminar(Acao::enviar);
         break;
     case Qt::Key_Backspace:
@@ -188,9 +195,9 @@ void VistaCaptura::keyPressEvent(QKeyEvent* e)
 bool VistaCaptura::comando(int tecla)
 {
     auto selecionarTudo = [this] {
-        if (!editando && arraste == Arraste::nada) {
-            sel = bounds();
-            editando = true;
+        if (!selecao.editando && selecao.arraste == Arraste::nada) {
+            selecao.sel = bounds();
+            selecao.editando = true;
             redesenharTudo();
         }
     };
@@ -215,7 +222,7 @@ bool VistaCaptura::comando(int tecla)
     case Qt::Key_D:
         if (recorteSel && !recorteSel->apagado)
             duplicarRecorte(recorteSel);
-        else if (textoSel && !caixaTexto)
+        else if (textoSel && !caixa.caixaTexto)
             duplicarTexto(textoSel);
         return true;
     default:

@@ -198,70 +198,63 @@ public:
     // The scramble password panel over the padlock button, and the padlock's icon and tooltip.
     void abrirSenha();
     void atualizarCadeado();
+    // Test setup, for states no user action reaches quickly; only the tests call it. The selection `s` as
+    // given (fractions of a point included), committed or not; the toolbar is left as it is.
+    void testeSelecao(const QRectF& s, bool editando);
     // Choices of the options menus, in points.
     static const QList<qint64> espessuras;      // pen, line, arrow, rectangle
     static const QList<qint64> espessurasMarca; // highlighter
     static const QList<qint64> tamanhosFonte;   // text
 
-    // ---- state (read by the other editor parts, the shell and the self-tests) ----
+    // ---- state ----
+    // The document and the tool, read by the session, the pinned print, the toolbar's tests and the
+    // scenarios; only the view changes them, except `controlador`, which the session sets when it builds
+    // the view and clears when the view is pinned.
     FotoTela foto;                              // this screen's photo
     QRectF areaFoto;                            // where the photo lies in view points
     Ajustes& aj;                                // the application's settings, changed in place
     QPointer<CapturaControlador> controlador;   // the session; cleared when the view is pinned
     bool modoFixada = false;                    // the view lives in a pinned print
-    QPointer<Fixada> dona;                      // the pinned print hosting the view
-    QRectF sel;                                 // the selection; no width or height = none
-    bool editando = false;                      // a selection is committed and the tools act on it
-    QPointF inicio;                             // press point of the current drag
-    QPointF ancora;                             // press point − selection origin while moving it
-    Alca alcaAtiva = Alca::nenhuma;             // selection handle being dragged
-    QRectF selOriginal;                         // the selection when a resize began
-    Arraste arraste = Arraste::nada;            // kind of drag in progress
     QList<std::function<void()>> desfazer;      // undo stack, oldest first, at most 60
     QList<MarcaItem> marcas;                    // committed marks in drawing order
-    std::optional<MarcaItem> marcaAtual;        // the live mark of the current drag
     QList<std::shared_ptr<TextoObj>> textos;    // committed labels in drawing order
     std::shared_ptr<TextoObj> textoSel;         // the selected label
-    std::shared_ptr<TextoObj> textoEditado;     // the label being re-edited in the open text box
-    QPointF ancoraTexto;                        // press point − label position while moving it
-    QPointF posAntesTexto;                      // the label's position before that move
     Ferramenta ferramenta = Ferramenta::mover;  // the current tool
-    QList<QPointF> pontos;                      // points of the stroke being drawn
-    QRectF borrarRet;                           // rectangle dragged by the blur, scramble and scissors
-    std::optional<BlocosBorrar> baseBorrar;     // block averages taken at the press of a blur drag
-    quint64 sementeBorrar = 0;                  // seed of the rune blur being dragged
-    bool descriptografar = false;               // the scramble tool unscrambles
-    std::optional<QRectF> lendoRet;             // region whose text is being read in the background
     QColor corRet = Qt::white;                  // filled-rectangle colour, also a new piece's hole
     std::shared_ptr<RecorteObj> recorteSel;     // the selected piece
-    std::optional<RecorteObj::Estado> recorteAntes; // the piece's state when the current drag began
-    bool recorteEraNovo = false;                // the piece was uncut when the current press began
-    QPointF recorteAncora;                      // press point − piece centre
-    QPointF recorteAlca;                        // unit offset of the piece handle being dragged
-    qreal rolagem = 0;                          // unspent fraction of wheel steps
-    QPointF ultimoQ;                            // last point of a line, arrow or rectangle drag
-    QTimer rajada;                              // running while a burst of size changes lasts
-    std::shared_ptr<void> rajadaDe;             // the object of the latest burst
+    QWidget* const barra;                       // the toolbar strip (hidden until a selection)
+    QPointer<IconeBotao> botaoCor;              // the colour button
+    QCheckBox* const cbLegenda;                 // the caption checkbox "Legenda"
+    QLineEdit* const caixaLegenda;              // the caption field
+    QCursor cursorAtual;                        // the cursor shown over the view
+
     struct Dica {
         QString texto;
         qreal bola = 0; // dot diameter, 0 for none
         QPointF ponto;  // the pointer position the bubble keeps away from
     };
-    std::optional<Dica> dicaTamanho;            // the hint bubble on screen
-    QTimer relogioDica;                         // hides the hint
-    QPointer<QLineEdit> caixaTexto;             // the open text box
-    QPointF caixaPos;                           // top-left of the label written in the open box
-    qint64 caixaTam = 20;                       // nominal text size of the open box
-    QColor caixaCor = Qt::red;                  // text colour of the open box
-    std::optional<QColor> caixaFundo;           // background colour of the open box
-    QTimer rajadaCor;                           // running while a burst of colour-dialog changes lasts
-    std::shared_ptr<void> rajadaCorDe;          // the label of that burst
-    QWidget* const barra;                       // the toolbar strip (hidden until a selection)
-    QMap<Ferramenta, IconeBotao*> botoes;       // the tool buttons
-    QPointer<IconeBotao> botaoCor;              // the colour button
-    QCheckBox* const cbLegenda;                 // the caption checkbox "Legenda"
-    QLineEdit* const caixaLegenda;              // the caption field
-    QCursor cursorAtual;                        // the cursor shown over the view
+
+    // The grouped state below is the view's own; these read it.
+    const QRectF& sel() const { return selecao.sel; }
+    bool editando() const { return selecao.editando; }
+    Alca alcaAtiva() const { return selecao.alcaAtiva; }
+    Arraste arraste() const { return selecao.arraste; }
+    QLineEdit* caixaTexto() const { return caixa.caixaTexto; }
+    qint64 caixaTam() const { return caixa.caixaTam; }
+    const QColor& caixaCor() const { return caixa.caixaCor; }
+    const std::optional<QColor>& caixaFundo() const { return caixa.caixaFundo; }
+    const std::shared_ptr<TextoObj>& textoEditado() const { return caixa.textoEditado; }
+    const QTimer& rajada() const { return rajadas.rajada; }
+    const std::optional<Dica>& dicaTamanho() const { return rajadas.dicaTamanho; }
+    const QTimer& relogioDica() const { return rajadas.relogioDica; }
+    qreal rolagem() const { return rajadas.rolagem; }
+    bool recorteEraNovo() const { return pedaco.recorteEraNovo; }
+    const QPointF& recorteAlca() const { return pedaco.recorteAlca; }
+    const QList<QPointF>& pontos() const { return traco.pontos; }
+    const QRectF& borrarRet() const { return traco.borrarRet; }
+    const std::optional<BlocosBorrar>& baseBorrar() const { return traco.baseBorrar; }
+    quint64 sementeBorrar() const { return traco.sementeBorrar; }
+    const std::optional<MarcaItem>& marcaAtual() const { return traco.marcaAtual; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -275,6 +268,68 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
+    // The selection and the drag of the current press.
+    struct Selecao {
+        QRectF sel;                       // the selection; no width or height = none
+        bool editando = false;            // a selection is committed and the tools act on it
+        QPointF inicio;                   // press point of the current drag
+        QPointF ancora;                   // press point − selection origin while moving it
+        Alca alcaAtiva = Alca::nenhuma;   // selection handle being dragged
+        QRectF selOriginal;               // the selection when a resize began
+        Arraste arraste = Arraste::nada;  // kind of drag in progress
+    };
+    // The open text box, and a label's move.
+    struct Caixa {
+        QPointer<QLineEdit> caixaTexto;          // the open text box
+        QPointF caixaPos;                        // top-left of the label written in the open box
+        qint64 caixaTam = 20;                    // nominal text size of the open box
+        QColor caixaCor = Qt::red;               // text colour of the open box
+        std::optional<QColor> caixaFundo;        // background colour of the open box
+        std::shared_ptr<TextoObj> textoEditado;  // the label being re-edited in the open box
+        QPointF ancoraTexto;                     // press point − label position while moving it
+        QPointF posAntesTexto;                   // the label's position before that move
+    };
+    // The running bursts of wheel and colour changes, and the hint bubble.
+    struct Rajadas {
+        QTimer rajada;                     // running while a burst of size changes lasts
+        std::shared_ptr<void> rajadaDe;    // the object of the latest burst
+        QTimer rajadaCor;                  // running while a burst of colour-dialog changes lasts
+        std::shared_ptr<void> rajadaCorDe; // the label of that burst
+        std::optional<Dica> dicaTamanho;   // the hint bubble on screen
+        QTimer relogioDica;                // hides the hint
+        qreal rolagem = 0;                 // unspent fraction of wheel steps
+    };
+    // The piece being dragged.
+    struct Pedaco {
+        std::optional<RecorteObj::Estado> recorteAntes; // the piece's state when the current drag began
+        bool recorteEraNovo = false; // the piece was uncut when the current press began
+        QPointF recorteAncora;       // press point − piece centre
+        QPointF recorteAlca;         // unit offset of the piece handle being dragged
+    };
+    // Readings running in the background.
+    struct Leituras {
+        std::optional<QRectF> lendoRet; // region whose text is being read
+    };
+    // The stroke or rectangle being drawn.
+    struct Traco {
+        QList<QPointF> pontos;                  // points of the pen or highlighter stroke
+        QRectF borrarRet;                       // rectangle dragged by the blur, scramble and scissors
+        std::optional<BlocosBorrar> baseBorrar; // block averages taken at the press of a blur drag
+        quint64 sementeBorrar = 0;              // seed of the rune blur being dragged
+        QPointF ultimoQ;                        // last point of a line, arrow or rectangle drag
+        std::optional<MarcaItem> marcaAtual;    // the live mark of the current drag
+    };
+
+    Selecao selecao;
+    Caixa caixa;
+    Rajadas rajadas;
+    Pedaco pedaco;
+    Leituras leituras;
+    Traco traco;
+    QPointer<Fixada> dona;                // the pinned print hosting the view
+    bool descriptografar = false;         // the scramble tool unscrambles
+    QMap<Ferramenta, IconeBotao*> botoes; // the tool buttons
+
     // Pieces: which of the selected piece's handles is under p (giro: the knob), and their operations.
     struct AlcaRecorte {
         bool giro = false;

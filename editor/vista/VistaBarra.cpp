@@ -256,7 +256,7 @@ void VistaCaptura::posicionarBarra()
             dona->posicionarBarra();
         return;
     }
-    const QRectF s = sel;
+    const QRectF s = selecao.sel;
     const qreal bw = barra->width(), bh = barra->height();
     const qreal W = width(), H = height();
     qreal y = s.bottom() + 6;

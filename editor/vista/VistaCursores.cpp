@@ -104,22 +104,22 @@ QCursor VistaCaptura::cursorAlcaRecorte(const RecorteObj& r, const QPointF& dire
 
 QCursor VistaCaptura::cursorPara(const QPointF& p) const
 {
-    if (!editando)
+    if (!selecao.editando)
         return Cruz::cursor();
     if (const auto h = alcaRecorteEm(p); h && recorteSel)
         return h->giro ? Cruz::girar() : cursorAlcaRecorte(*recorteSel, h->direcao);
-    if (!caixaTexto && pegaTexto(ferramenta) && textoEm(p))
+    if (!caixa.caixaTexto && pegaTexto(ferramenta) && textoEm(p))
         return Qt::OpenHandCursor;
     if (const Alca a = alcaEm(p); a != Alca::nenhuma)
         return cursorDa(a);
-    if (!caixaTexto && pegaRecorte(ferramenta)
+    if (!caixa.caixaTexto && pegaRecorte(ferramenta)
         && ((recorteSel && !recorteSel->apagado && recorteSel->contem(p)) || recorteEm(p)))
         return Qt::OpenHandCursor;
     if (podeMover(p))
         return Qt::OpenHandCursor;
     if (modoFixada && ehMover(ferramenta))
         return Qt::OpenHandCursor;
-    if (ferramenta == Ferramenta::texto && Geo::contem(sel, p))
+    if (ferramenta == Ferramenta::texto && Geo::contem(selecao.sel, p))
         return Qt::IBeamCursor;
     return Cruz::cursor();
 }
@@ -127,14 +127,14 @@ QCursor VistaCaptura::cursorPara(const QPointF& p) const
 void VistaCaptura::moverPonteiro(const QPointF& posicao)
 {
     mostrarBarraDaFixada();
-    if (arraste != Arraste::nada)
+    if (selecao.arraste != Arraste::nada)
         return;
     // Over the toolbar, the caption field or the open text box those widgets show their own pointer.
     if (barra->parentWidget() == this
         && ((barra->isVisible() && barra->geometry().contains(posicao.toPoint()))
             || (caixaLegenda->isVisible() && caixaLegenda->geometry().contains(posicao.toPoint()))))
         return;
-    if (caixaTexto && caixaTexto->geometry().contains(posicao.toPoint()))
+    if (caixa.caixaTexto && caixa.caixaTexto->geometry().contains(posicao.toPoint()))
         return;
     mudarCursor(cursorPara(deWidget(posicao)));
 }

@@ -369,17 +369,17 @@ QList<QPair<Alca, QRectF>> VistaCaptura::alcas() const
 {
     QList<QPair<Alca, QRectF>> lista;
     auto alca = [&](Alca a, qreal x, qreal y) { lista.append({a, QRectF(x - 4.5, y - 4.5, 9, 9)}); };
-    alca(Alca::no, sel.left(), sel.top());
-    alca(Alca::ne, sel.right(), sel.top());
-    alca(Alca::se, sel.right(), sel.bottom());
-    alca(Alca::so, sel.left(), sel.bottom());
-    if (sel.width() > 27) {
-        alca(Alca::n, Geo::arred(sel.center().x()), sel.top());
-        alca(Alca::s, Geo::arred(sel.center().x()), sel.bottom());
+    alca(Alca::no, selecao.sel.left(), selecao.sel.top());
+    alca(Alca::ne, selecao.sel.right(), selecao.sel.top());
+    alca(Alca::se, selecao.sel.right(), selecao.sel.bottom());
+    alca(Alca::so, selecao.sel.left(), selecao.sel.bottom());
+    if (selecao.sel.width() > 27) {
+        alca(Alca::n, Geo::arred(selecao.sel.center().x()), selecao.sel.top());
+        alca(Alca::s, Geo::arred(selecao.sel.center().x()), selecao.sel.bottom());
     }
-    if (sel.height() > 27) {
-        alca(Alca::l, sel.right(), Geo::arred(sel.center().y()));
-        alca(Alca::o, sel.left(), Geo::arred(sel.center().y()));
+    if (selecao.sel.height() > 27) {
+        alca(Alca::l, selecao.sel.right(), Geo::arred(selecao.sel.center().y()));
+        alca(Alca::o, selecao.sel.left(), Geo::arred(selecao.sel.center().y()));
     }
     return lista;
 }
@@ -417,10 +417,10 @@ void VistaCaptura::paintEvent(QPaintEvent* e)
     for (const MarcaItem& item : std::as_const(marcas))
         if (alcance(item).intersects(sujo))
             desenhar(item, p);
-    if (marcaAtual)
-        desenhar(*marcaAtual, p);
+    if (traco.marcaAtual)
+        desenhar(*traco.marcaAtual, p);
 
-    if (!(sel.width() > 0 && sel.height() > 0)) {
+    if (!(selecao.sel.width() > 0 && selecao.sel.height() > 0)) {
         p.fillRect(b, escurecer);
         const QString texto =
             QStringLiteral("Arraste para escolher a área  ·  clique = tela inteira  ·  Esc = cancelar");
@@ -438,50 +438,50 @@ void VistaCaptura::paintEvent(QPaintEvent* e)
     QPainterPath fora;
     fora.setFillRule(Qt::OddEvenFill);
     fora.addRect(b);
-    fora.addRect(sel);
+    fora.addRect(selecao.sel);
     p.fillPath(fora, escurecer);
 
     p.save();
-    p.setClipRect(sel, Qt::IntersectClip);
+    p.setClipRect(selecao.sel, Qt::IntersectClip);
     for (const auto& t : std::as_const(textos))
-        if (t != textoEditado && margemDoTexto(*t).intersects(sujo))
+        if (t != caixa.textoEditado && margemDoTexto(*t).intersects(sujo))
             pintarTexto(*t, p);
     p.restore();
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (textoSel && textoSel != textoEditado)
+    if (textoSel && textoSel != caixa.textoEditado)
         contorno(p, Geo::crescer(margemDoTexto(*textoSel), 3 - 0.5), Qt::white, 1, {4, 3});
-    if (ferramenta == Ferramenta::borrar && borrarRet.width() > 0)
-        contorno(p, Geo::crescer(borrarRet, -0.5), Qt::white, 1, {4, 3});
+    if (ferramenta == Ferramenta::borrar && traco.borrarRet.width() > 0)
+        contorno(p, Geo::crescer(traco.borrarRet, -0.5), Qt::white, 1, {4, 3});
     QList<QRectF> lendo;
-    if (ferramenta == Ferramenta::embaralhar && borrarRet.width() > 0)
-        lendo.append(borrarRet);
-    if (lendoRet)
-        lendo.append(*lendoRet);
+    if (ferramenta == Ferramenta::embaralhar && traco.borrarRet.width() > 0)
+        lendo.append(traco.borrarRet);
+    if (leituras.lendoRet)
+        lendo.append(*leituras.lendoRet);
     for (const QRectF& r : std::as_const(lendo)) {
         contorno(p, Geo::crescer(r, 2), Qt::black, 4);
         contorno(p, Geo::crescer(r, 2), Qt::white, 2, {3, 2});
     }
-    if (ferramenta == Ferramenta::recortar && borrarRet.width() > 0) {
-        contorno(p, Geo::crescer(borrarRet, 2), Qt::white, 4);
-        contorno(p, Geo::crescer(borrarRet, 2), Qt::black, 2, {3, 2});
+    if (ferramenta == Ferramenta::recortar && traco.borrarRet.width() > 0) {
+        contorno(p, Geo::crescer(traco.borrarRet, 2), Qt::white, 4);
+        contorno(p, Geo::crescer(traco.borrarRet, 2), Qt::black, 2, {3, 2});
     }
     if (recorteSel && !recorteSel->apagado)
         desenharAlcasRecorte(*recorteSel, p);
 
     if (modoFixada) {
-        contorno(p, Geo::crescer(sel, -0.5), Tema::magenta, 1);
+        contorno(p, Geo::crescer(selecao.sel, -0.5), Tema::magenta, 1);
         desenharDica(p);
         return;
     }
-    contorno(p, Geo::crescer(sel, 0.5), Tema::magenta, 1);
-    if (editando && arraste != Arraste::movendo) {
+    contorno(p, Geo::crescer(selecao.sel, 0.5), Tema::magenta, 1);
+    if (selecao.editando && selecao.arraste != Arraste::movendo) {
         for (const auto& [alca, quadrado] : alcas()) {
             p.fillRect(quadrado, Qt::white);
             contorno(p, Geo::crescer(quadrado, -0.5), Tema::magenta, 1);
         }
     }
-    const auto [texto, fundo] = rotuloDeTamanho(sel);
+    const auto [texto, fundo] = rotuloDeTamanho(selecao.sel);
     p.fillRect(fundo, comAlfa(Tema::noite, 200));
     const QFont fonte = fonteNegrito(11);
     p.setFont(fonte);
@@ -502,7 +502,7 @@ std::optional<BlocosBorrar> VistaCaptura::blocos(const QRectF& r) const
 
 std::optional<MarcaItem> VistaCaptura::borrao(const QRectF& r) const
 {
-    const std::optional<Borrar::Borrao> b = Borrar::borrao(baseBorrar, aj.borrar, sementeBorrar, r, sel);
+    const std::optional<Borrar::Borrao> b = Borrar::borrao(traco.baseBorrar, aj.borrar, traco.sementeBorrar, r, selecao.sel);
     if (!b)
         return std::nullopt;
     return MarcaItem{std::visit([](const auto& m) -> Marca { return m; }, b->marca), b->clip};
@@ -510,11 +510,11 @@ std::optional<MarcaItem> VistaCaptura::borrao(const QRectF& r) const
 
 std::optional<QRectF> VistaCaptura::previaBorrar() const
 {
-    if (!marcaAtual)
+    if (!traco.marcaAtual)
         return std::nullopt;
-    if (const auto* m = std::get_if<Marcas::Mosaico>(&marcaAtual->marca))
+    if (const auto* m = std::get_if<Marcas::Mosaico>(&traco.marcaAtual->marca))
         return m->r;
-    if (const auto* m = std::get_if<Marcas::Runas>(&marcaAtual->marca))
+    if (const auto* m = std::get_if<Marcas::Runas>(&traco.marcaAtual->marca))
         return m->r;
     return std::nullopt;
 }

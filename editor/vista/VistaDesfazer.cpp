@@ -28,7 +28,7 @@ void VistaCaptura::empilhar(std::function<void()> entrada)
 
 void VistaCaptura::desfazerUltimo()
 {
-    if (caixaTexto) {
+    if (caixa.caixaTexto) {
         fecharTexto();
         return;
     }
@@ -40,40 +40,40 @@ void VistaCaptura::desfazerUltimo()
         return;
     const std::function<void()> entrada = desfazer.takeLast();
     // A change right after an undo must not join the burst just taken back: it needs an entry of its own.
-    rajada.stop();
-    rajadaCor.stop();
+    rajadas.rajada.stop();
+    rajadas.rajadaCor.stop();
     entrada();
 }
 
 bool VistaCaptura::novaRajada(const std::shared_ptr<void>& objeto)
 {
-    const bool rodando = rajada.isActive();
-    const std::shared_ptr<void> anterior = std::exchange(rajadaDe, objeto);
-    rajada.stop();
+    const bool rodando = rajadas.rajada.isActive();
+    const std::shared_ptr<void> anterior = std::exchange(rajadas.rajadaDe, objeto);
+    rajadas.rajada.stop();
     const bool nova = !rodando || !anterior || objeto.get() != anterior.get();
-    rajada.start();
+    rajadas.rajada.start();
     return nova;
 }
 
 void VistaCaptura::fimDaRajada()
 {
-    rajada.stop();
+    rajadas.rajada.stop();
 }
 
 void VistaCaptura::wheelEvent(QWheelEvent* e)
 {
     e->accept();
-    if (!editando || caixaTexto || e->phase() == Qt::ScrollMomentum)
+    if (!selecao.editando || caixa.caixaTexto || e->phase() == Qt::ScrollMomentum)
         return;
     // A pixel delta counts 12 per step; a wheel notch (120) one step. Fractions wait for the next event.
     qreal d = !e->pixelDelta().isNull() ? e->pixelDelta().y() / 12.0 : e->angleDelta().y() / 120.0;
     if (e->inverted())
         d = -d;
-    rolagem += d;
-    const qint64 n = qint64(std::trunc(rolagem));
+    rajadas.rolagem += d;
+    const qint64 n = qint64(std::trunc(rajadas.rolagem));
     if (n == 0)
         return;
-    rolagem -= qreal(n);
+    rajadas.rolagem -= qreal(n);
     if (modoFixada && (e->modifiers() & Qt::ControlModifier)) {
         escalarFixada(std::pow(1.08, qreal(n)));
         return;
@@ -85,7 +85,7 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
 {
     // Beyond a thousand steps every range is crossed: the bound keeps the arithmetic small.
     const qint64 passos = std::clamp<qint64>(n, -1000, 1000);
-    const bool livre = arraste == Arraste::nada && editando && !caixaTexto;
+    const bool livre = selecao.arraste == Arraste::nada && selecao.editando && !caixa.caixaTexto;
     if (livre && recorteSel && !recorteSel->apagado && pegaRecorte(ferramenta)) {
         escalarRecorte(recorteSel, passos);
         return;
@@ -111,11 +111,11 @@ void VistaCaptura::mudarTamanho(qint64 n, const QPointF& q)
     const qint64 passo = marcaTexto ? 2 : 1, minimo = marcaTexto ? 4 : 1, maximo = marcaTexto ? 80 : 40;
     const qint64 novo = std::clamp<qint64>(std::clamp<qint64>(*it, minimo, maximo) + passos * passo, minimo, maximo);
     *it = novo;
-    if (arraste == Arraste::desenhando) {
+    if (selecao.arraste == Arraste::desenhando) {
         if (ehTraco(ferramenta))
             atualizarTraco();
-        else if (marcaAtual && ehForma(ferramenta))
-            atualizarForma(inicio, ultimoQ);
+        else if (traco.marcaAtual && ehForma(ferramenta))
+            atualizarForma(selecao.inicio, traco.ultimoQ);
     }
     mostrarDica(QString::number(novo) + QStringLiteral(" px"), qreal(novo), q);
 }
@@ -124,28 +124,28 @@ void VistaCaptura::mostrarDica(const QString& texto, qreal bola, const QPointF& 
 {
     // Off the toolbar, the bubble can lie beyond the square around its point.
     if (const auto antes = lugarDaDica())
-        redesenhar(quadradoDaDica(dicaTamanho->ponto).united(*antes), 0);
-    dicaTamanho = Dica{texto, bola, q};
+        redesenhar(quadradoDaDica(rajadas.dicaTamanho->ponto).united(*antes), 0);
+    rajadas.dicaTamanho = Dica{texto, bola, q};
     redesenhar(quadradoDaDica(q).united(lugarDaDica().value_or(QRectF())), 0);
-    relogioDica.start();
+    rajadas.relogioDica.start();
 }
 
 void VistaCaptura::fimDaDica()
 {
-    relogioDica.stop();
+    rajadas.relogioDica.stop();
     const auto lugar = lugarDaDica();
     if (!lugar)
         return;
-    const QPointF q = dicaTamanho->ponto;
-    dicaTamanho.reset();
+    const QPointF q = rajadas.dicaTamanho->ponto;
+    rajadas.dicaTamanho.reset();
     redesenhar(quadradoDaDica(q).united(*lugar), 0);
 }
 
 std::optional<QRectF> VistaCaptura::lugarDaDica() const
 {
-    if (!dicaTamanho)
+    if (!rajadas.dicaTamanho)
         return std::nullopt;
-    const auto& [texto, bola, q] = *dicaTamanho;
+    const auto& [texto, bola, q] = *rajadas.dicaTamanho;
     const qreal d = std::min(44.0, bola);
     const qreal espacoBola = d > 0 ? d + 10 : 0;
     const QFontMetricsF fm(fonteNegrito(12));
@@ -194,7 +194,7 @@ void VistaCaptura::desenharDica(QPainter& p) const
     const auto lugar = lugarDaDica();
     if (!lugar)
         return;
-    const auto& [texto, bola, q] = *dicaTamanho;
+    const auto& [texto, bola, q] = *rajadas.dicaTamanho;
     const qreal d = std::min(44.0, bola);
     const QFont fonte = fonteNegrito(12);
     const QFontMetricsF fm(fonte);

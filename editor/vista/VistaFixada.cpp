@@ -10,19 +10,19 @@
 QPair<QWidget*, QWidget*> VistaCaptura::virarFixada(Fixada* f)
 {
     confirmarTexto();
-    arraste = Arraste::nada;
-    alcaAtiva = Alca::nenhuma;
+    selecao.arraste = Arraste::nada;
+    selecao.alcaAtiva = Alca::nenhuma;
     dona = f;
     controlador = nullptr;
     modoFixada = true;
 
     // Keep only the selected part of the photo; the whole one stays when the crop fails.
     const qreal s = foto.escala;
-    const QRectF px(Geo::arred(sel.x() * s), Geo::arred(sel.y() * s), Geo::arred(sel.width() * s),
-                    Geo::arred(sel.height() * s));
+    const QRectF px(Geo::arred(selecao.sel.x() * s), Geo::arred(selecao.sel.y() * s), Geo::arred(selecao.sel.width() * s),
+                    Geo::arred(selecao.sel.height() * s));
     if (const std::optional<QImage> recorte = Imagem::copiaDe(foto.imagem, px)) {
         foto.imagem = *recorte;
-        areaFoto = sel;
+        areaFoto = selecao.sel;
     }
 
     montarBarra();

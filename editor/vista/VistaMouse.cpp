@@ -10,14 +10,14 @@
 
 QRectF VistaCaptura::bounds() const
 {
-    return modoFixada ? sel : QRectF(rect());
+    return modoFixada ? selecao.sel : QRectF(rect());
 }
 
 QTransform VistaCaptura::mapa() const
 {
-    if (!modoFixada || !(sel.width() > 0) || !(sel.height() > 0))
+    if (!modoFixada || !(selecao.sel.width() > 0) || !(selecao.sel.height() > 0))
         return {};
-    return QTransform::fromScale(width() / sel.width(), height() / sel.height()).translate(-sel.x(), -sel.y());
+    return QTransform::fromScale(width() / selecao.sel.width(), height() / selecao.sel.height()).translate(-selecao.sel.x(), -selecao.sel.y());
 }
 
 QPointF VistaCaptura::deWidget(const QPointF& p) const
@@ -52,7 +52,7 @@ QPointF VistaCaptura::ponto(const QPointF& posicao) const
 
 Alca VistaCaptura::alcaEm(const QPointF& p) const
 {
-    if (!editando || modoFixada || caixaTexto)
+    if (!selecao.editando || modoFixada || caixa.caixaTexto)
         return Alca::nenhuma;
     for (const auto& [alca, quadrado] : alcas())
         if (Geo::contem(Geo::crescer(quadrado, 4), p))
@@ -62,11 +62,11 @@ Alca VistaCaptura::alcaEm(const QPointF& p) const
 
 bool VistaCaptura::podeMover(const QPointF& p) const
 {
-    if (!editando || modoFixada || caixaTexto)
+    if (!selecao.editando || modoFixada || caixa.caixaTexto)
         return false;
-    if (Geo::contem(Geo::crescer(sel, 6), p) && !Geo::contem(Geo::crescer(sel, -6), p))
+    if (Geo::contem(Geo::crescer(selecao.sel, 6), p) && !Geo::contem(Geo::crescer(selecao.sel, -6), p))
         return true;
-    return ehMover(ferramenta) && Geo::contem(sel, p);
+    return ehMover(ferramenta) && Geo::contem(selecao.sel, p);
 }
 
 std::shared_ptr<TextoObj> VistaCaptura::textoEm(const QPointF& p) const
@@ -125,7 +125,7 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
     }
     if (modoFixada) {
         const bool chao = ehMover(ferramenta) && cliques == 1
-                          && !caixaTexto && !alcaRecorteEm(p) && !textoEm(p)
+                          && !caixa.caixaTexto && !alcaRecorteEm(p) && !textoEm(p)
                           && !(recorteSel && !recorteSel->apagado && recorteSel->contem(p)) && !recorteEm(p);
         if (chao) {
             soltarRecorte();
@@ -135,31 +135,31 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
         }
         ativarFixada();
     }
-    if (caixaTexto)
+    if (caixa.caixaTexto)
         confirmarTexto();
     if (window()->focusWidget() != this)
         setFocus(Qt::MouseFocusReason);
-    if (cliques == 2 && editando) {
+    if (cliques == 2 && selecao.editando) {
         if (const auto t = textoEm(p)) {
-            arraste = Arraste::nada;
+            selecao.arraste = Arraste::nada;
             abrirTexto(t->pos, t);
             return;
         }
     }
     if (const auto h = alcaRecorteEm(p); h && recorteSel) {
-        arraste = h->giro ? Arraste::girandoRecorte : Arraste::esticandoRecorte;
-        recorteAlca = h->direcao;
-        recorteAntes = recorteSel->estado();
-        recorteEraNovo = !recorteSel->img;
+        selecao.arraste = h->giro ? Arraste::girandoRecorte : Arraste::esticandoRecorte;
+        pedaco.recorteAlca = h->direcao;
+        pedaco.recorteAntes = recorteSel->estado();
+        pedaco.recorteEraNovo = !recorteSel->img;
         return;
     }
-    if (editando && !caixaTexto && pegaTexto(ferramenta)) {
+    if (selecao.editando && !caixa.caixaTexto && pegaTexto(ferramenta)) {
         if (const auto t = textoEm(p)) {
             soltarRecorte();
             textoSel = t;
-            arraste = Arraste::movendoTexto;
-            ancoraTexto = p - t->pos;
-            posAntesTexto = t->pos;
+            selecao.arraste = Arraste::movendoTexto;
+            caixa.ancoraTexto = p - t->pos;
+            caixa.posAntesTexto = t->pos;
             redesenhar(margemDoTexto(*t));
             return;
         }
@@ -167,13 +167,13 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
     soltarTexto();
     if (const Alca a = alcaEm(p); a != Alca::nenhuma) {
         soltarRecorte();
-        arraste = Arraste::redimensionando;
-        alcaAtiva = a;
-        selOriginal = sel;
+        selecao.arraste = Arraste::redimensionando;
+        selecao.alcaAtiva = a;
+        selecao.selOriginal = selecao.sel;
         esconderBarra();
         return;
     }
-    if (editando && !caixaTexto && pegaRecorte(ferramenta)) {
+    if (selecao.editando && !caixa.caixaTexto && pegaRecorte(ferramenta)) {
         auto peca = recorteSel && !recorteSel->apagado && recorteSel->contem(p) ? recorteSel : recorteEm(p);
         if (peca) {
             if (peca != recorteSel) {
@@ -181,40 +181,40 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
                 recorteSel = peca;
                 redesenhar(peca->limites());
             }
-            arraste = Arraste::movendoRecorte;
-            recorteAncora = p - peca->centro;
-            recorteAntes = peca->estado();
-            recorteEraNovo = !peca->img;
+            selecao.arraste = Arraste::movendoRecorte;
+            pedaco.recorteAncora = p - peca->centro;
+            pedaco.recorteAntes = peca->estado();
+            pedaco.recorteEraNovo = !peca->img;
             setCursor(Qt::ClosedHandCursor);
             return;
         }
     }
     soltarRecorte();
     if (podeMover(p)) {
-        arraste = Arraste::movendo;
-        ancora = p - sel.topLeft();
+        selecao.arraste = Arraste::movendo;
+        selecao.ancora = p - selecao.sel.topLeft();
         esconderBarra();
         setCursor(Qt::ClosedHandCursor);
         redesenharTudo();
         return;
     }
-    if (editando && desenha(ferramenta) && Geo::contem(sel, p)) {
+    if (selecao.editando && desenha(ferramenta) && Geo::contem(selecao.sel, p)) {
         if (ehTraco(ferramenta)) {
-            pontos = {p, p};
+            traco.pontos = {p, p};
             atualizarTraco();
-            arraste = Arraste::desenhando;
+            selecao.arraste = Arraste::desenhando;
         } else if (ehForma(ferramenta)) {
-            inicio = p;
-            marcaAtual.reset();
-            arraste = Arraste::desenhando;
+            selecao.inicio = p;
+            traco.marcaAtual.reset();
+            selecao.arraste = Arraste::desenhando;
         } else if (arrastaRetangulo(ferramenta)) {
-            inicio = p;
-            borrarRet = QRectF(p, QSizeF(0, 0));
+            selecao.inicio = p;
+            traco.borrarRet = QRectF(p, QSizeF(0, 0));
             if (ferramenta == Ferramenta::borrar) {
-                baseBorrar = blocos(sel);
-                sementeBorrar = Borrar::novaSemente();
+                traco.baseBorrar = blocos(selecao.sel);
+                traco.sementeBorrar = Borrar::novaSemente();
             }
-            arraste = Arraste::desenhando;
+            selecao.arraste = Arraste::desenhando;
         } else if (ferramenta == Ferramenta::texto) {
             abrirTexto(p, nullptr);
         }
@@ -222,11 +222,11 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
     }
     if (modoFixada)
         return;
-    editando = false;
+    selecao.editando = false;
     esconderBarra();
-    inicio = p;
-    sel = QRectF(p, QSizeF(0, 0));
-    arraste = Arraste::selecionando;
+    selecao.inicio = p;
+    selecao.sel = QRectF(p, QSizeF(0, 0));
+    selecao.arraste = Arraste::selecionando;
     if (controlador)
         controlador->comecouSelecao(this);
     mudarCursor(Cruz::cursor());
@@ -236,68 +236,68 @@ void VistaCaptura::pressionar(QMouseEvent& e, int cliques)
 void VistaCaptura::arrastar(QMouseEvent& e)
 {
     const QPointF p = ponto(e.position());
-    switch (arraste) {
+    switch (selecao.arraste) {
     case Arraste::nada:
         return;
     case Arraste::selecionando: {
-        const QRectF antes = sel;
-        sel = Geo::entre(inicio, p);
+        const QRectF antes = selecao.sel;
+        selecao.sel = Geo::entre(selecao.inicio, p);
         if (antes.width() > 0 && antes.height() > 0)
-            redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+            redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(selecao.sel)));
         else
             redesenharTudo();
         return;
     }
     case Arraste::movendo: {
-        const QRectF antes = sel;
+        const QRectF antes = selecao.sel;
         const QRectF b = bounds();
-        const qreal x = std::min(b.width() - sel.width(), std::max(0.0, p.x() - ancora.x()));
-        const qreal y = std::min(b.height() - sel.height(), std::max(0.0, p.y() - ancora.y()));
-        sel.moveTopLeft(QPointF(x, y));
-        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+        const qreal x = std::min(b.width() - selecao.sel.width(), std::max(0.0, p.x() - selecao.ancora.x()));
+        const qreal y = std::min(b.height() - selecao.sel.height(), std::max(0.0, p.y() - selecao.ancora.y()));
+        selecao.sel.moveTopLeft(QPointF(x, y));
+        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(selecao.sel)));
         return;
     }
     case Arraste::redimensionando: {
-        const QRectF o = selOriginal;
-        const Alca a = alcaAtiva;
+        const QRectF o = selecao.selOriginal;
+        const Alca a = selecao.alcaAtiva;
         const qreal esquerda = (a == Alca::no || a == Alca::o || a == Alca::so) ? p.x() : o.left();
         const qreal direita = (a == Alca::ne || a == Alca::l || a == Alca::se) ? p.x() : o.right();
         const qreal topo = (a == Alca::no || a == Alca::n || a == Alca::ne) ? p.y() : o.top();
         const qreal base = (a == Alca::so || a == Alca::s || a == Alca::se) ? p.y() : o.bottom();
         const QRectF candidato = Geo::entre(QPointF(esquerda, topo), QPointF(direita, base));
-        const QRectF antes = sel;
+        const QRectF antes = selecao.sel;
         if (candidato.width() >= 4 && candidato.height() >= 4)
-            sel = candidato;
-        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(sel)));
+            selecao.sel = candidato;
+        redesenhar(alcanceDaSelecao(antes).united(alcanceDaSelecao(selecao.sel)));
         return;
     }
     case Arraste::desenhando: {
-        const QPointF q(std::clamp(p.x(), sel.left(), sel.right()), std::clamp(p.y(), sel.top(), sel.bottom()));
+        const QPointF q(std::clamp(p.x(), selecao.sel.left(), selecao.sel.right()), std::clamp(p.y(), selecao.sel.top(), selecao.sel.bottom()));
         if (arrastaRetangulo(ferramenta)) {
-            const QRectF antes = borrarRet;
-            borrarRet = Geo::entre(inicio, q);
+            const QRectF antes = traco.borrarRet;
+            traco.borrarRet = Geo::entre(selecao.inicio, q);
             if (ferramenta == Ferramenta::borrar)
-                marcaAtual = borrao(borrarRet);
-            redesenhar(Geo::crescer(antes, 2).united(Geo::crescer(borrarRet, 2)));
+                traco.marcaAtual = borrao(traco.borrarRet);
+            redesenhar(Geo::crescer(antes, 2).united(Geo::crescer(traco.borrarRet, 2)));
         } else if (ehTraco(ferramenta)) {
-            pontos.append(q);
+            traco.pontos.append(q);
             atualizarTraco();
         } else {
-            ultimoQ = q;
-            atualizarForma(inicio, q);
+            traco.ultimoQ = q;
+            atualizarForma(selecao.inicio, q);
         }
         return;
     }
     case Arraste::movendoTexto:
         if (textoSel) {
             const QRectF antes = margemDoTexto(*textoSel);
-            textoSel->pos = p - ancoraTexto;
+            textoSel->pos = p - caixa.ancoraTexto;
             redesenhar(antes.united(margemDoTexto(*textoSel)));
         }
         return;
     case Arraste::movendoRecorte:
         if (recorteSel) {
-            const QPointF c = p - recorteAncora;
+            const QPointF c = p - pedaco.recorteAncora;
             if (c == recorteSel->centro)
                 return;
             cortar(recorteSel);
@@ -307,8 +307,8 @@ void VistaCaptura::arrastar(QMouseEvent& e)
         }
         return;
     case Arraste::esticandoRecorte:
-        if (recorteSel && recorteAntes)
-            esticar(recorteSel, *recorteAntes, p, e.modifiers() & Qt::ShiftModifier);
+        if (recorteSel && pedaco.recorteAntes)
+            esticar(recorteSel, *pedaco.recorteAntes, p, e.modifiers() & Qt::ShiftModifier);
         return;
     case Arraste::girandoRecorte:
         if (recorteSel)
@@ -319,30 +319,30 @@ void VistaCaptura::arrastar(QMouseEvent& e)
 
 void VistaCaptura::soltar(QMouseEvent& e)
 {
-    const Arraste a = arraste;
-    arraste = Arraste::nada;
+    const Arraste a = selecao.arraste;
+    selecao.arraste = Arraste::nada;
     switch (a) {
     case Arraste::nada:
         break;
     case Arraste::selecionando:
-        if (sel.width() < 4 || sel.height() < 4)
-            sel = bounds();
-        sel = sel.intersected(bounds());
-        editando = true;
+        if (selecao.sel.width() < 4 || selecao.sel.height() < 4)
+            selecao.sel = bounds();
+        selecao.sel = selecao.sel.intersected(bounds());
+        selecao.editando = true;
         posicionarBarra();
         redesenharTudo();
         break;
     case Arraste::movendo:
     case Arraste::redimensionando:
-        alcaAtiva = Alca::nenhuma;
+        selecao.alcaAtiva = Alca::nenhuma;
         posicionarBarra();
         redesenharTudo();
         break;
     case Arraste::desenhando: {
-        const QRectF r = borrarRet;
+        const QRectF r = traco.borrarRet;
         switch (ferramenta) {
         case Ferramenta::recortar:
-            borrarRet = QRectF();
+            traco.borrarRet = QRectF();
             if (r.width() >= 8 && r.height() >= 8) {
                 soltarRecorte();
                 recorteSel = std::make_shared<RecorteObj>(r, corRet);
@@ -350,28 +350,28 @@ void VistaCaptura::soltar(QMouseEvent& e)
             redesenhar(r);
             break;
         case Ferramenta::embaralhar:
-            borrarRet = QRectF();
+            traco.borrarRet = QRectF();
             redesenhar(r);
             if (r.width() > 4 && r.height() > 4)
                 embaralhar(r);
             break;
         case Ferramenta::borrar: {
-            borrarRet = QRectF();
-            std::optional<MarcaItem> previa = std::move(marcaAtual);
-            marcaAtual.reset();
+            traco.borrarRet = QRectF();
+            std::optional<MarcaItem> previa = std::move(traco.marcaAtual);
+            traco.marcaAtual.reset();
             if (previa)
                 redesenhar(alcance(*previa));
             if (r.width() > 2 && r.height() > 2)
                 if (const auto m = borrao(r))
                     adicionar(*m);
-            baseBorrar.reset();
+            traco.baseBorrar.reset();
             redesenhar(r);
             break;
         }
         default:
-            if (marcaAtual) {
-                const MarcaItem m = std::move(*marcaAtual);
-                marcaAtual.reset();
+            if (traco.marcaAtual) {
+                const MarcaItem m = std::move(*traco.marcaAtual);
+                traco.marcaAtual.reset();
                 adicionar(m);
             }
             break;
@@ -379,20 +379,20 @@ void VistaCaptura::soltar(QMouseEvent& e)
         break;
     }
     case Arraste::movendoTexto:
-        if (textoSel && textoSel->pos != posAntesTexto) {
+        if (textoSel && textoSel->pos != caixa.posAntesTexto) {
             // The drag moved it live; the move is made again as one change, with its undo entry.
             const QPointF depois = textoSel->pos;
-            textoSel->pos = posAntesTexto;
+            textoSel->pos = caixa.posAntesTexto;
             mudarTexto(textoSel, [depois](TextoObj& t) { t.pos = depois; });
         }
         break;
     case Arraste::movendoRecorte:
     case Arraste::esticandoRecorte:
     case Arraste::girandoRecorte:
-        if (recorteSel && recorteAntes && recorteSel->img
-            && (recorteSel->estado() != *recorteAntes || recorteEraNovo))
-            registrarRecorte(recorteSel, *recorteAntes, recorteEraNovo);
-        recorteAntes.reset();
+        if (recorteSel && pedaco.recorteAntes && recorteSel->img
+            && (recorteSel->estado() != *pedaco.recorteAntes || pedaco.recorteEraNovo))
+            registrarRecorte(recorteSel, *pedaco.recorteAntes, pedaco.recorteEraNovo);
+        pedaco.recorteAntes.reset();
         break;
     }
     mudarCursor(cursorPara(deWidget(e.position())));
@@ -416,44 +416,44 @@ void VistaCaptura::atualizarTraco()
         cor = Tema::amarelo;
         cor.setAlpha(110);
     }
-    MarcaItem novo{Marcas::Traco{pontos, cor, espessura(ferramenta), marcaTexto}, sel};
+    MarcaItem novo{Marcas::Traco{traco.pontos, cor, espessura(ferramenta), marcaTexto}, selecao.sel};
     // Appending a point changes the picture only around the new segment.
     QRectF mudou;
-    const auto* velho = marcaAtual ? std::get_if<Marcas::Traco>(&marcaAtual->marca) : nullptr;
+    const auto* velho = traco.marcaAtual ? std::get_if<Marcas::Traco>(&traco.marcaAtual->marca) : nullptr;
     const auto& n = std::get<Marcas::Traco>(novo.marca);
     if (velho && velho->cor == n.cor && velho->esp == n.esp && velho->marcaTexto == n.marcaTexto
-        && marcaAtual->clip == novo.clip && n.pontos.size() == velho->pontos.size() + 1 && n.pontos.size() >= 2
+        && traco.marcaAtual->clip == novo.clip && n.pontos.size() == velho->pontos.size() + 1 && n.pontos.size() >= 2
         && velho->pontos.last() == n.pontos[n.pontos.size() - 2]) {
         const QPointF a = n.pontos[n.pontos.size() - 2], b = n.pontos.last();
         mudou = Geo::crescer(Geo::entre(a, b), n.esp * 0.75 + 1).intersected(novo.clip);
     } else {
         mudou = alcance(novo);
-        if (marcaAtual)
-            mudou = mudou.united(alcance(*marcaAtual));
+        if (traco.marcaAtual)
+            mudou = mudou.united(alcance(*traco.marcaAtual));
     }
-    marcaAtual = std::move(novo);
+    traco.marcaAtual = std::move(novo);
     redesenhar(mudou);
 }
 
 void VistaCaptura::atualizarForma(const QPointF& a, const QPointF& b)
 {
-    const QRectF antes = marcaAtual ? alcance(*marcaAtual) : QRectF();
+    const QRectF antes = traco.marcaAtual ? alcance(*traco.marcaAtual) : QRectF();
     const qreal esp = espessura(ferramenta);
     switch (ferramenta) {
     case Ferramenta::retangulo:
-        marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), aj.cor, esp, false}, sel};
+        traco.marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), aj.cor, esp, false}, selecao.sel};
         break;
     case Ferramenta::retanguloCheio:
-        marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), corRet, 0, true}, sel};
+        traco.marcaAtual = MarcaItem{Marcas::Retangulo{Geo::entre(a, b), corRet, 0, true}, selecao.sel};
         break;
     default:
         if (a == b)
-            marcaAtual.reset();
+            traco.marcaAtual.reset();
         else
-            marcaAtual = MarcaItem{Marcas::Linha{a, b, aj.cor, esp, ferramenta == Ferramenta::seta}, sel};
+            traco.marcaAtual = MarcaItem{Marcas::Linha{a, b, aj.cor, esp, ferramenta == Ferramenta::seta}, selecao.sel};
         break;
     }
-    const QRectF depois = marcaAtual ? alcance(*marcaAtual) : QRectF();
+    const QRectF depois = traco.marcaAtual ? alcance(*traco.marcaAtual) : QRectF();
     redesenhar(antes.united(depois));
 }
 

@@ -94,7 +94,7 @@ void VistaCaptura::menuDeComandos(QWidget* botao, bool estiloBorrar, bool embara
                                     true, fraco([](VistaCaptura& v) { v.abrirSenha(); })});
         lista.append(std::nullopt);
     }
-    if (const std::shared_ptr<TextoObj> t = textoSel; t && !caixaTexto) {
+    if (const std::shared_ptr<TextoObj> t = textoSel; t && !caixa.caixaTexto) {
         lista.append(Menus::Comando{QStringLiteral("Duplicar o texto  (Ctrl+D)"), true,
                                     fraco([t](VistaCaptura& v) { v.duplicarTexto(t); })});
         lista.append(Menus::Comando{QStringLiteral("Editar o texto"), true,
@@ -136,7 +136,7 @@ void VistaCaptura::menuDeComandos(QWidget* botao, bool estiloBorrar, bool embara
     } else {
         lista.append(Menus::Comando{QStringLiteral("Escolher a área de novo"), true,
                                     fraco([](VistaCaptura& v) { v.recomecar(); })});
-        lista.append(Menus::Comando{QStringLiteral("Área = tela inteira"), sel != bounds(),
+        lista.append(Menus::Comando{QStringLiteral("Área = tela inteira"), selecao.sel != bounds(),
                                     fraco([](VistaCaptura& v) { v.telaInteira(); })});
     }
     Menus::comandos(botao, lista, marcados);
@@ -144,7 +144,7 @@ void VistaCaptura::menuDeComandos(QWidget* botao, bool estiloBorrar, bool embara
 
 void VistaCaptura::menuDeContexto(const QPointF& global)
 {
-    if (!editando || arraste != Arraste::nada)
+    if (!selecao.editando || selecao.arraste != Arraste::nada)
         return;
     confirmarTexto();
     const QPointF w = mapFromGlobal(global);
@@ -152,7 +152,7 @@ void VistaCaptura::menuDeContexto(const QPointF& global)
 
     // What lies under the pointer is selected first, so the menu acts on it.
     std::shared_ptr<TextoObj> texto;
-    if (editando && !caixaTexto && pegaTexto(ferramenta))
+    if (selecao.editando && !caixa.caixaTexto && pegaTexto(ferramenta))
         texto = textoEm(p);
     if (texto) {
         soltarRecorte();
@@ -162,7 +162,7 @@ void VistaCaptura::menuDeContexto(const QPointF& global)
             textoSel = texto;
             redesenhar(margemDoTexto(*texto));
         }
-    } else if (editando && !caixaTexto && pegaRecorte(ferramenta)) {
+    } else if (selecao.editando && !caixa.caixaTexto && pegaRecorte(ferramenta)) {
         std::shared_ptr<RecorteObj> r;
         if (recorteSel && !recorteSel->apagado && recorteSel->contem(p))
             r = recorteSel;

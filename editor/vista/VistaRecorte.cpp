@@ -26,7 +26,7 @@ QPointF centroDaAlca(const RecorteObj& r, const QPointF& u)
 std::optional<QImage> retrato(const VistaCaptura& v, const QRectF& o)
 {
     const qreal s = v.foto.escala;
-    const QRectF todo = v.sel.width() > 0 && v.sel.height() > 0 ? o.united(v.sel) : o;
+    const QRectF todo = v.sel().width() > 0 && v.sel().height() > 0 ? o.united(v.sel()) : o;
     const QPointF canto = (o.topLeft() - todo.topLeft()) * s;
     const QSize tamanho(int(Geo::arred(o.width() * s)), int(Geo::arred(o.height() * s)));
     if (todo != o && canto == QPointF(Geo::arred(canto.x()), Geo::arred(canto.y())) && !tamanho.isEmpty()) {
@@ -49,7 +49,7 @@ QPointF girado(const QPointF& c, qreal ang, qreal lx, qreal ly)
 
 std::optional<VistaCaptura::AlcaRecorte> VistaCaptura::alcaRecorteEm(const QPointF& p) const
 {
-    if (!editando || caixaTexto || !pegaRecorte(ferramenta) || !recorteSel || recorteSel->apagado)
+    if (!selecao.editando || caixa.caixaTexto || !pegaRecorte(ferramenta) || !recorteSel || recorteSel->apagado)
         return std::nullopt;
     const RecorteObj& r = *recorteSel;
     const QPointF giro = r.pontoGiro();
@@ -72,13 +72,13 @@ void VistaCaptura::cortar(const std::shared_ptr<RecorteObj>& r)
     if (!imagem)
         return;
     r->img = std::move(*imagem);
-    marcas.append(MarcaItem{Marcas::Recorte{r}, sel});
+    marcas.append(MarcaItem{Marcas::Recorte{r}, selecao.sel});
 }
 
 void VistaCaptura::esticar(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& e, const QPointF& q,
                            bool livre)
 {
-    const qreal ax = recorteAlca.x(), ay = recorteAlca.y();
+    const qreal ax = pedaco.recorteAlca.x(), ay = pedaco.recorteAlca.y();
     const qreal w = e.tam.width(), h = e.tam.height(), a = e.ang;
     const qreal cs = std::cos(a), sn = std::sin(a);
     // The point opposite the dragged handle stays where it was for the whole drag.
@@ -168,7 +168,7 @@ void VistaCaptura::duplicarRecorte(const std::shared_ptr<RecorteObj>& r_)
     copia->centro = r->centro + QPointF(16, 16);
     copia->tam = r->tam;
     copia->ang = r->ang;
-    marcas.append(MarcaItem{Marcas::Recorte{copia}, sel});
+    marcas.append(MarcaItem{Marcas::Recorte{copia}, selecao.sel});
     recorteSel = copia;
     redesenhar(r->limites().united(copia->limites()));
     empilhar([v = QPointer(this), copia] {

@@ -40,8 +40,8 @@ bool ehEnter(int tecla)
 
 void VistaCaptura::prepararTextos()
 {
-    rajadaCor.setSingleShot(true);
-    rajadaCor.setInterval(800);
+    rajadas.rajadaCor.setSingleShot(true);
+    rajadas.rajadaCor.setInterval(800);
     caixaLegenda->installEventFilter(this);
     connect(caixaLegenda, &QLineEdit::textChanged, this, &VistaCaptura::limitarLegenda);
 }
@@ -49,12 +49,12 @@ void VistaCaptura::prepararTextos()
 // Return, Enter and Esc never reach the view from the text box or the caption field: the field decides.
 bool VistaCaptura::eventFilter(QObject* objeto, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress || !objeto || (objeto != caixaTexto && objeto != caixaLegenda))
+    if (e->type() != QEvent::KeyPress || !objeto || (objeto != caixa.caixaTexto && objeto != caixaLegenda))
         return QWidget::eventFilter(objeto, e);
     const int tecla = static_cast<QKeyEvent*>(e)->key();
     if (!ehEnter(tecla) && tecla != Qt::Key_Escape)
         return QWidget::eventFilter(objeto, e);
-    if (objeto == caixaTexto) {
+    if (objeto == caixa.caixaTexto) {
         if (ehEnter(tecla))
             confirmarTexto();
         else
@@ -90,17 +90,17 @@ void VistaCaptura::abrirTexto(const QPointF& p_, const std::shared_ptr<TextoObj>
     confirmarTexto();
     if (textoSel && textoSel != t)
         redesenhar(margemDoTexto(*textoSel));
-    textoEditado = t;
+    caixa.textoEditado = t;
     textoSel = t;
-    caixaPos = p;
-    caixaTam = t ? t->tam : aj.tamFonte;
+    caixa.caixaPos = p;
+    caixa.caixaTam = t ? t->tam : aj.tamFonte;
 
     auto* campo = new QLineEdit(this);
     campo->setFrame(false);
     campo->setText(t ? t->texto : QString());
     campo->installEventFilter(this);
     connect(campo, &QLineEdit::textChanged, this, &VistaCaptura::ajustarCaixa);
-    caixaTexto = campo;
+    caixa.caixaTexto = campo;
     if (t)
         pintarCaixa(t->cor, t->fundo);
     else
@@ -114,15 +114,15 @@ void VistaCaptura::abrirTexto(const QPointF& p_, const std::shared_ptr<TextoObj>
 
 void VistaCaptura::ajustarCaixa()
 {
-    if (!caixaTexto)
+    if (!caixa.caixaTexto)
         return;
     // A size from the settings file can be anything: font and width both use the allowed one.
-    const qint64 tam = tamanhoPermitido(caixaTam);
+    const qint64 tam = tamanhoPermitido(caixa.caixaTam);
     const int pontos = int(Geo::arred(tam * 4.0 / 3.0));
     const QFontMetricsF fm(fonteNegrito(pontos));
-    const QString texto = caixaTexto->text().isEmpty() ? QStringLiteral("Digite aqui") : caixaTexto->text();
+    const QString texto = caixa.caixaTexto->text().isEmpty() ? QStringLiteral("Digite aqui") : caixa.caixaTexto->text();
     const qreal w = fm.horizontalAdvance(texto), h = fm.height();
-    QRectF quadro(caixaPos.x() - 2, caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0), std::ceil(h));
+    QRectF quadro(caixa.caixaPos.x() - 2, caixa.caixaPos.y(), std::max(std::ceil(w) + qreal(tam) + 8, 60.0), std::ceil(h));
     // A long text would carry the box, and the caret with it, past the edge of the view: the box stops
     // there and the field scrolls its text. Without room for its smallest width (or its height) it moves
     // back inside.
@@ -137,7 +137,7 @@ void VistaCaptura::ajustarCaixa()
     const QRectF naTela = paraWidget(quadro);
     const qreal escala = mapa().m22();
     const QFont fonte = fonteNegrito(int(Geo::arred(pontos * escala)));
-    caixaTexto->setFont(fonte);
+    caixa.caixaTexto->setFont(fonte);
     // Accents on capitals ("Ã", "É") reach up to the font's ascent or above it, where the label still
     // draws them: the box grows upwards by that, a pixel of anti-aliasing and its 1-pixel border, so none
     // is cut or hidden under the border.
@@ -145,7 +145,7 @@ void VistaCaptura::ajustarCaixa()
     const qreal acento = -naCaixa.tightBoundingRect(QStringLiteral("ÁÃÊÇÕ")).top() - naCaixa.ascent();
     const int acima = std::max(0, int(std::ceil(acento + 1))) + 1;
     const int y = int(Geo::arred(naTela.y()));
-    caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), y - acima, int(Geo::arred(naTela.width())),
+    caixa.caixaTexto->setGeometry(QRect(int(Geo::arred(naTela.x())), y - acima, int(Geo::arred(naTela.width())),
                                   int(Geo::arred(naTela.bottom())) - y + acima));
     // The field's own margins would push the glyphs off the label's place and clip them. It centres its
     // line of QFontMetrics::height() between the margins; these put the line's top, and so the baseline,
@@ -154,32 +154,32 @@ void VistaCaptura::ajustarCaixa()
     const int linha = QFontMetrics(fonte).height();
     const int topo = -2;                                      // the clip starts above the box
     const int entre = 2 * acima + linha + 1;                  // centring gives `acima` for the line's top
-    const int base = caixaTexto->height() - 2 - topo - entre; // inside the 1-pixel border
-    caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, topo, 0, base);
+    const int base = caixa.caixaTexto->height() - 2 - topo - entre; // inside the 1-pixel border
+    caixa.caixaTexto->setTextMargins(int(Geo::arred(2 * escala)) - dentro, topo, 0, base);
 }
 
 void VistaCaptura::pintarCaixa(const QColor& cor, const std::optional<QColor>& fundo)
 {
-    caixaCor = cor;
-    caixaFundo = fundo;
-    if (!caixaTexto)
+    caixa.caixaCor = cor;
+    caixa.caixaFundo = fundo;
+    if (!caixa.caixaTexto)
         return;
     const QColor atras = fundo ? *fundo : clareza(cor) > 0.6 ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor(Qt::white);
-    caixaTexto->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 0; padding: 0; "
+    caixa.caixaTexto->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 0; padding: 0; "
                                              "margin: 0; color: %2; background-color: %3; }")
                                   .arg(css(Tema::magenta), css(cor), css(atras)));
 }
 
 void VistaCaptura::confirmarTexto()
 {
-    if (!caixaTexto)
+    if (!caixa.caixaTexto)
         return;
-    const QString s = caixaTexto->text().trimmed();
-    const QPointF pos = caixaPos;
-    const qint64 tam = caixaTam;
-    const QColor cor = caixaCor;
-    const std::optional<QColor> fundo = caixaFundo;
-    const std::shared_ptr<TextoObj> t = textoEditado;
+    const QString s = caixa.caixaTexto->text().trimmed();
+    const QPointF pos = caixa.caixaPos;
+    const qint64 tam = caixa.caixaTam;
+    const QColor cor = caixa.caixaCor;
+    const std::optional<QColor> fundo = caixa.caixaFundo;
+    const std::shared_ptr<TextoObj> t = caixa.textoEditado;
     fecharTexto();
     if (t) {
         if (s.isEmpty()) {
@@ -207,16 +207,16 @@ void VistaCaptura::confirmarTexto()
 
 void VistaCaptura::fecharTexto()
 {
-    if (!caixaTexto)
+    if (!caixa.caixaTexto)
         return;
-    QLineEdit* campo = caixaTexto;
-    caixaTexto = nullptr;
+    QLineEdit* campo = caixa.caixaTexto;
+    caixa.caixaTexto = nullptr;
     // It may be inside its own key handler: it goes once the event is done.
     campo->removeEventFilter(this);
     campo->disconnect(this);
     campo->hide();
     campo->deleteLater();
-    if (const std::shared_ptr<TextoObj> t = std::exchange(textoEditado, nullptr))
+    if (const std::shared_ptr<TextoObj> t = std::exchange(caixa.textoEditado, nullptr))
         redesenhar(margemDoTexto(*t));
     setFocus(Qt::OtherFocusReason);
 }
@@ -240,8 +240,8 @@ void VistaCaptura::sairDaEdicao()
 
 void VistaCaptura::testeTexto(const QString& s)
 {
-    if (caixaTexto)
-        caixaTexto->setText(s);
+    if (caixa.caixaTexto)
+        caixa.caixaTexto->setText(s);
     ajustarCaixa();
     confirmarTexto();
 }
@@ -320,8 +320,8 @@ void VistaCaptura::escolherCor(const QColor& cor, bool continua)
     aj.cor = cor;
     if (botaoCor)
         botaoCor->update(); // it shows the drawing colour
-    if (caixaTexto) {
-        pintarCaixa(cor, caixaFundo); // the commit makes the undo entry
+    if (caixa.caixaTexto) {
+        pintarCaixa(cor, caixa.caixaFundo); // the commit makes the undo entry
         return;
     }
     if (!textoSel)
@@ -335,22 +335,22 @@ void VistaCaptura::escolherCor(const QColor& cor, bool continua)
 
 bool VistaCaptura::novaRajadaCor(const std::shared_ptr<void>& objeto)
 {
-    const bool rodando = rajadaCor.isActive();
-    const std::shared_ptr<void> anterior = std::exchange(rajadaCorDe, objeto);
-    rajadaCor.start();
+    const bool rodando = rajadas.rajadaCor.isActive();
+    const std::shared_ptr<void> anterior = std::exchange(rajadas.rajadaCorDe, objeto);
+    rajadas.rajadaCor.start();
     return !rodando || !anterior || anterior.get() != objeto.get();
 }
 
 void VistaCaptura::fimDaRajadaCor()
 {
-    rajadaCor.stop();
+    rajadas.rajadaCor.stop();
 }
 
 void VistaCaptura::escolherTamanhoTexto(qint64 n)
 {
     aj.tamFonte = n;
-    if (caixaTexto) {
-        caixaTam = n;
+    if (caixa.caixaTexto) {
+        caixa.caixaTam = n;
         ajustarCaixa();
         return;
     }
@@ -361,8 +361,8 @@ void VistaCaptura::escolherTamanhoTexto(qint64 n)
 void VistaCaptura::escolherFundoTexto(const std::optional<QColor>& fundo)
 {
     aj.fundoTexto = fundo;
-    if (caixaTexto) {
-        pintarCaixa(caixaCor, fundo);
+    if (caixa.caixaTexto) {
+        pintarCaixa(caixa.caixaCor, fundo);
         return;
     }
     if (!textoSel)

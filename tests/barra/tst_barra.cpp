@@ -282,9 +282,7 @@ private slots:
         QFETCH(QString, x);
         QFETCH(QString, y);
         Editor e;
-        e.v->sel = sel;
-        e.v->editando = true;
-        e.v->posicionarBarra();
+        e.selecionar(sel);
         const int bw = e.v->barra->width(), bh = e.v->barra->height();
         const int ex = x == QLatin1String("4") ? 4 : x == QLatin1String("fim") ? 1440 - bw - 4 : int(sel.right()) - bw;
         const int ey = y == QLatin1String("embaixo") ? int(sel.bottom()) + 6
@@ -309,9 +307,7 @@ private slots:
         QFETCH(bool, embaixo);
         Editor e;
         e.controlador->mostrar();
-        e.v->sel = sel;
-        e.v->editando = true;
-        e.v->posicionarBarra();
+        e.selecionar(sel);
         QVERIFY(!e.aj.legenda);
         e.v->cbLegenda->click();
         QVERIFY(e.aj.legenda);
@@ -337,9 +333,7 @@ private slots:
     {
         QFETCH(bool, marcada);
         Editor e;
-        e.v->sel = QRectF(200, 100, 600, 400);
-        e.v->editando = true;
-        e.v->posicionarBarra();
+        e.selecionar(QRectF(200, 100, 600, 400));
         QCheckBox* cb = e.v->cbLegenda;
         cb->setChecked(marcada);
         QStyleOptionButton op;
@@ -425,7 +419,7 @@ private slots:
         e.selecionar(QRectF(100, 100, 900, 500));
         QWindow* janela = e.v->window()->windowHandle();
         QVERIFY(janela);
-        const QRectF antes = e.v->sel;
+        const QRectF antes = e.v->sel();
         // A drag that starts on the strip between buttons, and one on a button, leave the selection alone.
         const QPoint vao = e.v->barra->mapTo(e.v->window(), QPoint(2, 22));
         const QPoint botao = e.v->botoes.value(Ferramenta::seta)->mapTo(e.v->window(), QPoint(17, 17));
@@ -433,12 +427,12 @@ private slots:
             QTest::mousePress(janela, Qt::LeftButton, {}, p);
             QTest::mouseMove(janela, p + QPoint(-300, -200));
             QTest::mouseRelease(janela, Qt::LeftButton, {}, p + QPoint(-300, -200));
-            QCOMPARE(e.v->sel, antes);
-            QCOMPARE(e.v->arraste, Arraste::nada);
+            QCOMPARE(e.v->sel(), antes);
+            QCOMPARE(e.v->arraste(), Arraste::nada);
         }
         QCOMPARE(e.v->ferramenta, Ferramenta::mover); // the release left the arrow button
         QTest::mouseClick(janela, Qt::RightButton, {}, vao);
-        QCOMPARE(e.v->sel, antes);
+        QCOMPARE(e.v->sel(), antes);
     }
 
     // ---- icons
@@ -710,13 +704,13 @@ private slots:
         Olho olho;
         olho.agir = [](QMenu& m) { entrada(m, QStringLiteral("Área = tela inteira"))->trigger(); };
         abrirOpcoes(e.v, Ferramenta::mover);
-        QCOMPARE(e.v->sel, QRectF(0, 0, 1440, 900));
+        QCOMPARE(e.v->sel(), QRectF(0, 0, 1440, 900));
         olho.agir = nullptr;
         abrirOpcoes(e.v, Ferramenta::mover);
         QCOMPARE(olho.menus.last().last(), QStringLiteral("✗ Área = tela inteira"));
         olho.agir = [](QMenu& m) { entrada(m, QStringLiteral("Escolher a área de novo"))->trigger(); };
         abrirOpcoes(e.v, Ferramenta::mover);
-        QVERIFY(!e.v->editando);
+        QVERIFY(!e.v->editando());
         QVERIFY(e.v->barra->isHidden());
     }
 
@@ -783,7 +777,7 @@ private slots:
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Olá"), QPointF(300, 300), Qt::red, 20, {}});
         e.v->textos.append(t);
         auto r = std::make_shared<RecorteObj>(QRectF(600, 200, 100, 100), QColor(Qt::white));
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{r}, e.v->sel});
+        e.v->marcas.append(MarcaItem{Marcas::Recorte{r}, e.v->sel()});
         const QPointF p = onde == QLatin1String("texto") ? QPointF(310, 310)
                           : onde == QLatin1String("pedaco") ? QPointF(650, 250)
                                                             : QPointF(900, 500);
@@ -803,8 +797,8 @@ private slots:
         e.selecionar(QRectF(100, 100, 900, 500));
         auto baixo = std::make_shared<RecorteObj>(QRectF(600, 200, 100, 100), QColor(Qt::white));
         auto cima = std::make_shared<RecorteObj>(QRectF(620, 220, 100, 100), QColor(Qt::white));
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{baixo}, e.v->sel});
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{cima}, e.v->sel});
+        e.v->marcas.append(MarcaItem{Marcas::Recorte{baixo}, e.v->sel()});
+        e.v->marcas.append(MarcaItem{Marcas::Recorte{cima}, e.v->sel()});
         Olho olho;
         // The topmost piece, unless it is deleted.
         contexto(e.v, QPointF(650, 250));
@@ -829,10 +823,11 @@ private slots:
         Olho olho;
         contexto(e.v, QPointF(300, 300)); // no area yet
         e.selecionar(QRectF(100, 100, 900, 500));
-        e.v->arraste = Arraste::desenhando;
+        e.d.pressionar(QPointF(300, 300));
+        QCOMPARE(e.v->arraste(), Arraste::movendo);
         contexto(e.v, QPointF(300, 300));
         QVERIFY(olho.menus.isEmpty());
-        e.v->arraste = Arraste::nada;
+        e.d.soltar(QPointF(300, 300));
         // A real right click on the picture reaches it.
         QTest::mouseClick(e.v, Qt::RightButton, {}, QPoint(300, 300));
         QCOMPARE(olho.menus.size(), 1);
@@ -895,7 +890,7 @@ private slots:
         QTRY_COMPARE(olho.menus.size(), 2);
         QCOMPARE(e.v->ferramenta, Ferramenta::seta);
         // A drag from the strip's edge leaves the picture alone.
-        const QRectF antes = e.v->sel;
+        const QRectF antes = e.v->sel();
         ir(e.v->barra, QPoint(2, 22));
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         ir(e.v->barra, QPoint(-200, -150));
@@ -903,7 +898,7 @@ private slots:
         ir(e.v->barra, QPoint(-210, -150));
         QTRY_VERIFY(!e.v->barra->underMouse());
         QCoreApplication::processEvents();
-        QCOMPARE(e.v->sel, antes);
+        QCOMPARE(e.v->sel(), antes);
         QVERIFY(e.v->marcas.isEmpty());
         // A right click on the picture: the arrow's list at the pointer.
         ir(e.v, QPoint(500, 300));

@@ -54,7 +54,7 @@ public:
     // A selection dragged out with the move tool, then tool f.
     void selecionar(const QRectF& r, Ferramenta f = Ferramenta::mover)
     {
-        d.arrastar({r.topLeft(), r.center(), r.bottomRight()});
+        d.selecionar(r);
         v->escolher(f, false);
     }
 

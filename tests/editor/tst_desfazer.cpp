@@ -146,7 +146,7 @@ private slots:
         for (const Roda& r : std::as_const(eventos))
             rolar(e.v, r);
         QCOMPARE(e.aj.espessuras[Ferramenta::caneta], espessura);
-        QCOMPARE(e.v->rolagem, sobra);
+        QCOMPARE(e.v->rolagem(), sobra);
         QVERIFY(e.v->desfazer.isEmpty()); // widths leave no undo entry
     }
 
@@ -156,7 +156,7 @@ private slots:
         e.v->escolher(Ferramenta::caneta, false);
         rolar(e.v, {{}, {0, 120}});
         QCOMPARE(e.aj.espessuras[Ferramenta::caneta], 4);
-        QCOMPARE(e.v->rolagem, 0.0);
+        QCOMPARE(e.v->rolagem(), 0.0);
         e.selecionar(area, Ferramenta::caneta);
         rolar(e.v, {{}, {0, 120}}, Qt::ControlModifier); // Ctrl zooms only pinned prints
         QCOMPARE(e.aj.espessuras[Ferramenta::caneta], 5);
@@ -204,14 +204,14 @@ private slots:
         e.selecionar(area, ferramenta);
         e.v->mudarTamanho(passos, QPointF(500, 300));
         QCOMPARE(e.aj.espessuras.value(ferramenta, -1), final);
-        QCOMPARE(e.v->dicaTamanho.has_value(), !dica.isEmpty());
-        if (e.v->dicaTamanho) {
-            QCOMPARE(e.v->dicaTamanho->texto, dica);
-            QCOMPARE(e.v->dicaTamanho->bola, bola);
-            QCOMPARE(e.v->dicaTamanho->ponto, QPointF(500, 300));
-            QVERIFY(e.v->relogioDica.isActive());
+        QCOMPARE(e.v->dicaTamanho().has_value(), !dica.isEmpty());
+        if (e.v->dicaTamanho()) {
+            QCOMPARE(e.v->dicaTamanho()->texto, dica);
+            QCOMPARE(e.v->dicaTamanho()->bola, bola);
+            QCOMPARE(e.v->dicaTamanho()->ponto, QPointF(500, 300));
+            QVERIFY(e.v->relogioDica().isActive());
             e.v->fimDaDica();
-            QVERIFY(!e.v->dicaTamanho);
+            QVERIFY(!e.v->dicaTamanho());
         }
     }
 
@@ -235,8 +235,8 @@ private slots:
         Editor e(Ajustes::ler());
         e.selecionar(area, Ferramenta::texto);
         e.v->mudarTamanho(passos, QPointF(10, 10));
-        QCOMPARE(e.v->dicaTamanho->texto, dica);
-        QCOMPARE(e.v->dicaTamanho->bola, 0.0);
+        QCOMPARE(e.v->dicaTamanho()->texto, dica);
+        QCOMPARE(e.v->dicaTamanho()->bola, 0.0);
         QVERIFY(e.v->desfazer.isEmpty());
     }
 
@@ -247,7 +247,7 @@ private slots:
         e.d.pressionar(QPointF(200, 200));
         e.d.mover(QPointF(300, 250));
         e.v->mudarTamanho(3, QPointF(300, 250));
-        QCOMPARE(std::get<Marcas::Traco>(e.v->marcaAtual->marca).esp, 7.0);
+        QCOMPARE(std::get<Marcas::Traco>(e.v->marcaAtual()->marca).esp, 7.0);
         e.d.soltar(QPointF(300, 250));
         QCOMPARE(std::get<Marcas::Traco>(e.v->marcas[0].marca).esp, 7.0);
 
@@ -255,8 +255,8 @@ private slots:
         e.d.pressionar(QPointF(200, 200));
         e.d.mover(QPointF(300, 250));
         e.v->mudarTamanho(-2, QPointF(300, 250));
-        QCOMPARE(std::get<Marcas::Retangulo>(e.v->marcaAtual->marca).esp, 2.0);
-        QCOMPARE(std::get<Marcas::Retangulo>(e.v->marcaAtual->marca).r, QRectF(200, 200, 100, 50));
+        QCOMPARE(std::get<Marcas::Retangulo>(e.v->marcaAtual()->marca).esp, 2.0);
+        QCOMPARE(std::get<Marcas::Retangulo>(e.v->marcaAtual()->marca).r, QRectF(200, 200, 100, 50));
         e.d.soltar(QPointF(300, 250));
     }
 
@@ -275,7 +275,7 @@ private slots:
             e.v->mudarTamanho(1, QPointF());
         QCOMPARE(a->tam, 30);
         QCOMPARE(e.v->desfazer.size(), 1); // one burst, one entry
-        QVERIFY(!e.v->dicaTamanho);
+        QVERIFY(!e.v->dicaTamanho());
         e.v->desfazerUltimo();
         QCOMPARE(a->tam, 20);
 
@@ -313,9 +313,9 @@ private slots:
         Editor e;
         auto t = std::make_shared<int>(0);
         QVERIFY(e.v->novaRajada(t));
-        QVERIFY(e.v->rajada.isActive());
+        QVERIFY(e.v->rajada().isActive());
         QVERIFY(!e.v->novaRajada(t));
-        QTRY_VERIFY_WITH_TIMEOUT(!e.v->rajada.isActive(), 2000); // the real timer, 0.8 s
+        QTRY_VERIFY_WITH_TIMEOUT(!e.v->rajada().isActive(), 2000); // the real timer, 0.8 s
         QVERIFY(e.v->novaRajada(t));
     }
 
@@ -335,9 +335,7 @@ private slots:
         QFETCH(QPointF, dentro);
         Editor e;
         e.aj.cor = QColor(Qt::black);
-        e.v->sel = QRectF(0, 0, 1440, 900);
-        e.v->editando = true;
-        e.v->escolher(Ferramenta::caneta, false);
+        e.selecionar(QRectF(0, 0, 1440, 900), Ferramenta::caneta);
         const QImage sem = e.controlador->janelas[0]->grab().toImage();
         e.v->mudarTamanho(6, ponto); // "10 px", dot 10
         const QImage tela = e.controlador->janelas[0]->grab().toImage();
@@ -378,9 +376,7 @@ private slots:
         QFETCH(QPointF, junto);
         Editor e;
         e.aj.legenda = legenda;
-        e.v->sel = sel;
-        e.v->editando = true;
-        e.v->escolher(Ferramenta::caneta, false);
+        e.selecionar(sel, Ferramenta::caneta);
         e.v->cbLegenda->setChecked(legenda);
         e.v->posicionarBarra();
         QVERIFY(!e.v->barra->isHidden());

@@ -46,11 +46,11 @@ private slots:
         QFETCH(QList<QPointF>, arraste);
         QFETCH(QRectF, sel);
         Editor e;
-        QVERIFY(!e.v->editando);
+        QVERIFY(!e.v->editando());
         e.d.arrastar(arraste);
-        QCOMPARE(e.v->sel, sel);
-        QVERIFY(e.v->editando);
-        QCOMPARE(e.v->arraste, Arraste::nada);
+        QCOMPARE(e.v->sel(), sel);
+        QVERIFY(e.v->editando());
+        QCOMPARE(e.v->arraste(), Arraste::nada);
     }
 
     void mover_data()
@@ -79,10 +79,10 @@ private slots:
         Editor e;
         e.selecionar(area, ferramenta);
         e.d.pressionar(de);
-        QCOMPARE(e.v->arraste, Arraste::movendo);
+        QCOMPARE(e.v->arraste(), Arraste::movendo);
         e.d.mover(ate);
         e.d.soltar(ate);
-        QCOMPARE(e.v->sel, sel);
+        QCOMPARE(e.v->sel(), sel);
         QVERIFY(e.v->marcas.isEmpty());
     }
 
@@ -114,12 +114,12 @@ private slots:
         Editor e;
         e.selecionar(area);
         e.d.pressionar(arraste.first());
-        QCOMPARE(e.v->arraste, Arraste::redimensionando);
+        QCOMPARE(e.v->arraste(), Arraste::redimensionando);
         for (qsizetype i = 1; i < arraste.size(); ++i)
             e.d.mover(arraste[i]);
         e.d.soltar(arraste.last());
-        QCOMPARE(e.v->sel, sel);
-        QCOMPARE(e.v->alcaAtiva, Alca::nenhuma);
+        QCOMPARE(e.v->sel(), sel);
+        QCOMPARE(e.v->alcaAtiva(), Alca::nenhuma);
     }
 
     // The pointer stops on the last pixel row and column, one pixel short of the far edges: a drag that
@@ -164,9 +164,9 @@ private slots:
         } else {
             e.d.arrastar({inicio, QPointF(650, 550), alvo});
         }
-        QCOMPARE(e.v->sel, Geo::entre(inicio, esperado));
-        const QSize px = (e.v->sel.size() * e.v->devicePixelRatioF()).toSize();
-        QCOMPARE(e.v->rotuloDeTamanho(e.v->sel).first, QStringLiteral("%1 × %2").arg(px.width()).arg(px.height()));
+        QCOMPARE(e.v->sel(), Geo::entre(inicio, esperado));
+        const QSize px = (e.v->sel().size() * e.v->devicePixelRatioF()).toSize();
+        QCOMPARE(e.v->rotuloDeTamanho(e.v->sel()).first, QStringLiteral("%1 × %2").arg(px.width()).arg(px.height()));
     }
 
     void foraDaAreaComecaOutra()
@@ -174,7 +174,7 @@ private slots:
         Editor e;
         e.selecionar(area, Ferramenta::texto);
         e.d.arrastar({QPointF(700, 700), QPointF(800, 760)});
-        QCOMPARE(e.v->sel, QRectF(700, 700, 100, 60));
+        QCOMPARE(e.v->sel(), QRectF(700, 700, 100, 60));
         QCOMPARE(e.v->ferramenta, Ferramenta::texto); // a new area keeps the tool
     }
 
@@ -216,7 +216,7 @@ private slots:
         const auto antes = e.v->resultado();
         e.d.arrastar(arraste);
         QCOMPARE(e.v->marcas.size(), 1);
-        QVERIFY(!e.v->marcaAtual);
+        QVERIFY(!e.v->marcaAtual());
         const auto r = e.v->resultado();
         QVERIFY(r && antes);
         const QColor foto = pixelEm(*antes, area, no);
@@ -247,8 +247,8 @@ private slots:
         const auto r = e.v->resultado();
         const QColor azul(0, 0, 255);
         // Inside half the width the stroke is solid; a pixel beyond it is not touched.
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(400, 300 + largura / 2 - 0.5)), azul);
-        QVERIFY(pixelEm(*r, e.v->sel, QPointF(400, 300 + largura / 2 + 0.5)) != azul);
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(400, 300 + largura / 2 - 0.5)), azul);
+        QVERIFY(pixelEm(*r, e.v->sel(), QPointF(400, 300 + largura / 2 + 0.5)) != azul);
         QCOMPARE(e.aj.espessuras[Ferramenta::caneta], valor.toLongLong()); // clamped at use only
     }
 
@@ -299,10 +299,10 @@ private slots:
         e.d.arrastar({QPointF(300, 250), QPointF(700, 250)}); // stops at the area's right edge
         e.v->escolher(Ferramenta::mover, false);
         e.d.arrastar({QPointF(500, 250), QPointF(800, 250)}); // the area grows to the right
-        QCOMPARE(e.v->sel, QRectF(100, 100, 700, 300));
+        QCOMPARE(e.v->sel(), QRectF(100, 100, 700, 300));
         const auto r = e.v->resultado();
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(490, 250)), e.aj.cor);
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(510, 250)), pixelEm(fotoDaTela(), QRectF(), QPointF(510, 250)));
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(490, 250)), e.aj.cor);
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(510, 250)), pixelEm(fotoDaTela(), QRectF(), QPointF(510, 250)));
     }
 
     void vivaDuranteOArraste()
@@ -310,11 +310,11 @@ private slots:
         Editor e;
         e.selecionar(area, Ferramenta::seta);
         e.d.pressionar(QPointF(200, 200));
-        QVERIFY(!e.v->marcaAtual);
+        QVERIFY(!e.v->marcaAtual());
         e.d.mover(QPointF(300, 250));
-        QVERIFY(e.v->marcaAtual);
+        QVERIFY(e.v->marcaAtual());
         QCOMPARE(e.v->previaBorrar(), std::optional<QRectF>());
-        const auto& l = std::get<Marcas::Linha>(e.v->marcaAtual->marca);
+        const auto& l = std::get<Marcas::Linha>(e.v->marcaAtual()->marca);
         QVERIFY(l.seta);
         QCOMPARE(l.b, QPointF(300, 250));
         QVERIFY(e.v->marcas.isEmpty());
@@ -328,15 +328,15 @@ private slots:
         e.selecionar(QRectF(100, 120, 800, 500), Ferramenta::borrar);
         const auto antes = e.d.foto();
         e.d.pressionar(QPointF(600, 420));
-        QVERIFY(e.v->baseBorrar);
-        QVERIFY(e.v->sementeBorrar != 0);
+        QVERIFY(e.v->baseBorrar());
+        QVERIFY(e.v->sementeBorrar() != 0);
         e.d.mover(QPointF(700, 480));
         QCOMPARE(e.v->previaBorrar(), std::optional<QRectF>(QRectF(600, 420, 100, 60)));
         e.d.mover(QPointF(760, 520));
         QCOMPARE(e.v->previaBorrar(), std::optional<QRectF>(QRectF(600, 420, 160, 100)));
         e.d.soltar(QPointF(760, 520));
         QCOMPARE(e.v->previaBorrar(), std::optional<QRectF>());
-        QVERIFY(!e.v->baseBorrar);
+        QVERIFY(!e.v->baseBorrar());
         QCOMPARE(e.v->marcas.size(), 1);
         QVERIFY(std::holds_alternative<Marcas::Mosaico>(e.v->marcas[0].marca));
         QVERIFY(e.d.foto() != antes);
@@ -367,7 +367,7 @@ private slots:
         const auto antes = e.d.foto();
         e.d.arrastar({QPointF(200, 200), ate});
         QCOMPARE(bool(e.v->recorteSel), pedaco);
-        QCOMPARE(e.v->borrarRet, QRectF());
+        QCOMPARE(e.v->borrarRet(), QRectF());
         QCOMPARE(e.d.foto(), antes);
         QVERIFY(e.v->marcas.isEmpty() && e.v->desfazer.isEmpty());
         if (pedaco) {
@@ -389,7 +389,7 @@ private slots:
         e.d.arrastar({dentro, dentro + QPointF(30, 40)});
         QCOMPARE(e.v->textoSel, t);
         QCOMPARE(t->pos, QPointF(230, 240));
-        QCOMPARE(e.v->sel, area);
+        QCOMPARE(e.v->sel(), area);
         QCOMPARE(e.v->desfazer.size(), 1);
         e.teclar(6, QStringLiteral("z"), true);
         QCOMPARE(t->pos, QPointF(200, 200));
@@ -415,8 +415,8 @@ private slots:
         QApplication::sendEvent(e.v, &direito);
         Menus::interceptar() = nullptr;
         QCOMPARE(menus, 2);
-        QCOMPARE(e.v->arraste, Arraste::nada);
-        QCOMPARE(e.v->sel, area);
+        QCOMPARE(e.v->arraste(), Arraste::nada);
+        QCOMPARE(e.v->sel(), area);
         QVERIFY(e.v->marcas.isEmpty());
     }
 

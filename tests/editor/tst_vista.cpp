@@ -32,8 +32,7 @@ private slots:
         QFETCH(QRectF, sel);
         QFETCH(QSize, pixels);
         Editor e;
-        e.v->sel = sel;
-        e.v->editando = true;
+        e.v->testeSelecao(sel, true);
         const auto r = e.v->resultado();
         QCOMPARE(r.has_value(), !pixels.isEmpty());
         if (r) {
@@ -41,7 +40,7 @@ private slots:
             QCOMPARE(r->format(), QImage::Format_RGB32);
             QCOMPARE(r->colorSpace(), QColorSpace(QColorSpace::SRgb));
         }
-        e.v->editando = false;
+        e.v->testeSelecao(sel, false);
         QVERIFY(!e.v->resultado());
     }
 
@@ -57,7 +56,7 @@ private slots:
         QFETCH(QRectF, sel);
         Editor e;
         e.d.arrastar({sel.topLeft(), sel.bottomRight()});
-        QCOMPARE(e.v->sel, sel);
+        QCOMPARE(e.v->sel(), sel);
         const auto r = e.v->resultado();
         QVERIFY(r);
         const QImage esperado = fotoDaTela().copy(QRect((sel.topLeft() * 2).toPoint(), (sel.size() * 2).toSize()));
@@ -70,8 +69,8 @@ private slots:
         e.selecionar(QRectF(100, 100, 400, 200));
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Olá"), QPointF(150, 150), Qt::red, 20, {}});
         e.v->textos.append(t);
-        const auto sem = e.v->contexto(e.v->sel, false);
-        const auto com = e.v->contexto(e.v->sel, true);
+        const auto sem = e.v->contexto(e.v->sel(), false);
+        const auto com = e.v->contexto(e.v->sel(), true);
         QVERIFY(sem && com);
         QCOMPARE(*sem, fotoDaTela().copy(200, 200, 800, 400).convertToFormat(QImage::Format_RGB32));
         QVERIFY(*com != *sem);
@@ -138,7 +137,7 @@ private slots:
         QFETCH(QRectF, sel);
         QFETCH(int, quantas);
         Editor e;
-        e.v->sel = sel;
+        e.v->testeSelecao(sel, false);
         const auto a = e.v->alcas();
         QCOMPARE(a.size(), quantas);
         QCOMPARE(a[0].first, Alca::no);
@@ -155,13 +154,13 @@ private slots:
         e.selecionar(QRectF(100, 100, 400, 300));
         const QColor azul(0, 0, 255);
         // 10 long, width 4: the head is the whole arrow; its base is 16 wide at the start.
-        e.v->adicionar({Marcas::Linha{QPointF(200, 200), QPointF(210, 200), azul, 4, true}, e.v->sel});
-        e.v->adicionar({Marcas::Linha{QPointF(300, 300), QPointF(300, 300), azul, 4, true}, e.v->sel});
+        e.v->adicionar({Marcas::Linha{QPointF(200, 200), QPointF(210, 200), azul, 4, true}, e.v->sel()});
+        e.v->adicionar({Marcas::Linha{QPointF(300, 300), QPointF(300, 300), azul, 4, true}, e.v->sel()});
         const auto r = e.v->resultado();
         QVERIFY(r);
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(200.5, 206.5)), azul); // base corner area of the head
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(300, 300)), azul);     // a zero arrow is the round cap
-        QVERIFY(pixelEm(*r, e.v->sel, QPointF(303, 300)) != azul);
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(200.5, 206.5)), azul); // base corner area of the head
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(300, 300)), azul);     // a zero arrow is the round cap
+        QVERIFY(pixelEm(*r, e.v->sel(), QPointF(303, 300)) != azul);
     }
 
     void retanguloGrossoMetadeFora()
@@ -169,13 +168,13 @@ private slots:
         Editor e;
         e.selecionar(QRectF(100, 100, 400, 300));
         const QColor verde(0, 200, 0);
-        e.v->adicionar({Marcas::Retangulo{QRectF(200, 200, 100, 50), verde, 10, false}, e.v->sel});
+        e.v->adicionar({Marcas::Retangulo{QRectF(200, 200, 100, 50), verde, 10, false}, e.v->sel()});
         const auto r = e.v->resultado();
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(195.5, 225)), verde); // 5 outside
-        QCOMPARE(pixelEm(*r, e.v->sel, QPointF(204.5, 225)), verde); // 5 inside
-        QVERIFY(pixelEm(*r, e.v->sel, QPointF(206, 225)) != verde);
-        QVERIFY(pixelEm(*r, e.v->sel, QPointF(194, 225)) != verde);
-        QVERIFY(pixelEm(*r, e.v->sel, QPointF(195.2, 195.2)) != verde); // rounded outer corner
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(195.5, 225)), verde); // 5 outside
+        QCOMPARE(pixelEm(*r, e.v->sel(), QPointF(204.5, 225)), verde); // 5 inside
+        QVERIFY(pixelEm(*r, e.v->sel(), QPointF(206, 225)) != verde);
+        QVERIFY(pixelEm(*r, e.v->sel(), QPointF(194, 225)) != verde);
+        QVERIFY(pixelEm(*r, e.v->sel(), QPointF(195.2, 195.2)) != verde); // rounded outer corner
     }
 
     // A repaint of a small area cuts long strokes down to it first: it must paint what a full paint does.
@@ -193,7 +192,7 @@ private slots:
         QFETCH(QRect, area);
         Editor e;
         e.selecionar(QRectF(0, 0, 1440, 900));
-        const QRectF sel = e.v->sel;
+        const QRectF sel = e.v->sel();
         e.v->adicionar({Marcas::Linha{QPointF(10, 20), QPointF(1430, 880), QColor(200, 0, 0), 6, true}, sel});
         e.v->adicionar({Marcas::Retangulo{QRectF(200, 150, 1000, 720), QColor(0, 0, 200), 12, false}, sel});
         e.v->adicionar({Marcas::Traco{{{100, 300}, {500, 300}, {300, 100}, {300, 600}}, QColor(255, 230, 0, 110), 30, true}, sel});
@@ -275,7 +274,7 @@ private slots:
         e.d.mover(QPointF(300, 300));
         QVERIFY(e.teclar(8, QStringLiteral("c"), true));
         QVERIFY(e.fins.isEmpty());
-        QVERIFY(!e.v->editando);
+        QVERIFY(!e.v->editando());
         e.d.soltar(QPointF(300, 300));
     }
 
@@ -349,8 +348,7 @@ private slots:
     void imagemQueNaoSaiCancela()
     {
         Editor e;
-        e.v->sel = QRectF(10, 10, 0.2, 50); // rounds to no pixels
-        e.v->editando = true;
+        e.v->testeSelecao(QRectF(10, 10, 0.2, 50), true); // rounds to no pixels
         e.v->terminar(Acao::copiar);
         QCOMPARE(e.fins.size(), 1);
         QCOMPARE(e.fins[0].acao, Acao::cancelar);
@@ -372,8 +370,7 @@ private slots:
         Editor e;
         QList<QPair<QPointer<VistaCaptura>, QRectF>> pinos;
         e.controlador->aoFixar = [&](VistaCaptura* v, QRectF a) { pinos.append({v, a}); };
-        e.v->sel = sel;
-        e.v->editando = true;
+        e.v->testeSelecao(sel, true); // 3.9 points wide: no drag makes it
         QVERIFY(e.teclar(3, QStringLiteral("f"), true));
         QCOMPARE(pinos.size(), fixa ? 1 : 0);
         QCOMPARE(e.fins.size(), fixa ? 0 : 1);
@@ -418,8 +415,8 @@ private slots:
         e.selecionar(QRectF(100, 100, 400, 300), Ferramenta::caneta);
         e.d.arrastar({QPointF(150, 150), QPointF(300, 300)});
         e.v->recomecar();
-        QVERIFY(!e.v->editando);
-        QCOMPARE(e.v->sel, QRectF());
+        QVERIFY(!e.v->editando());
+        QCOMPARE(e.v->sel(), QRectF());
         QCOMPARE(e.v->ferramenta, Ferramenta::mover);
         QCOMPARE(e.v->marcas.size(), 1);
         QCOMPARE(e.v->desfazer.size(), 1);
@@ -429,8 +426,8 @@ private slots:
     {
         Editor e;
         e.v->telaInteira();
-        QCOMPARE(e.v->sel, QRectF(0, 0, 1440, 900));
-        QVERIFY(!e.v->editando);
+        QCOMPARE(e.v->sel(), QRectF(0, 0, 1440, 900));
+        QVERIFY(!e.v->editando());
     }
 
     void retratos()
@@ -496,7 +493,7 @@ private slots:
             delete v;
         };
         Dirigir(segunda).arrastar({sel.topLeft(), sel.bottomRight()});
-        QCOMPARE(segunda->sel, sel);
+        QCOMPARE(segunda->sel(), sel);
         segunda->terminar(Acao::fixar);
         QCOMPARE(recebida, area);
     }
@@ -526,11 +523,11 @@ private slots:
         e.selecionar(QRectF(100, 100, 400, 300), Ferramenta::caneta);
         e.d.arrastar({QPointF(150, 150), QPointF(300, 300)});
         Dirigir(b).arrastar({QPointF(50, 50), QPointF(400, 400)});
-        QVERIFY(!a->editando);
-        QCOMPARE(a->sel, QRectF());
+        QVERIFY(!a->editando());
+        QCOMPARE(a->sel(), QRectF());
         QCOMPARE(a->ferramenta, Ferramenta::mover);
         QCOMPARE(a->marcas.size(), 1);
-        QVERIFY(b->editando);
+        QVERIFY(b->editando());
     }
 };
 

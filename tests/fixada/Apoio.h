@@ -32,7 +32,7 @@ public:
         };
         vista = controlador->vistas.value(0);
         const Dirigir d(vista);
-        d.arrastar({area.topLeft(), area.center(), area.bottomRight()});
+        d.selecionar(area);
         d.enviar(*d.tecla(3, QStringLiteral("f"), true));
     }
 

@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(p.pedidos.size(), 1);
         QCOMPARE(p.pedidos[0].acao, acao);
         QCOMPARE(p.pedidos[0].imagem.size(), QSize(400, 280));
-        QCOMPARE(p.pedidos[0].imagem, *p.vista->contexto(p.vista->sel, true));
+        QCOMPARE(p.pedidos[0].imagem, *p.vista->contexto(p.vista->sel(), true));
         QCOMPARE(p.pedidos[0].legenda, std::optional<QString>(QStringLiteral("nota")));
         QVERIFY(!p.f->fechada); // the print stays
     }

@@ -164,9 +164,9 @@ private slots:
         Editor e;
         e.selecionar(area, Ferramenta::texto);
         e.d.arrastar({QPointF(200, 200)});
-        QVERIFY(e.v->caixaTexto);
+        QVERIFY(e.v->caixaTexto());
         QCOMPARE(sobre(e, QPointF(900, 700)), Forma::cruz);
-        QCOMPARE(sobre(e, e.v->caixaTexto->geometry().center()), Forma::cruz);
+        QCOMPARE(sobre(e, e.v->caixaTexto()->geometry().center()), Forma::cruz);
         QCOMPARE(sobre(e, QPointF(400, 400)), Forma::sel);
     }
 

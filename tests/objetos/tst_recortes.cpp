@@ -409,17 +409,17 @@ private slots:
         const auto r = selecionado(e, peca);
         const QPointF direita = alca(*r, 1, 0);
         e.d.pressionar(direita + QPointF(meia, 0));
-        QCOMPARE(e.v->arraste, Arraste::esticandoRecorte);
-        QCOMPARE(e.v->recorteAlca, QPointF(1, 0));
-        QVERIFY(e.v->recorteEraNovo);
+        QCOMPARE(e.v->arraste(), Arraste::esticandoRecorte);
+        QCOMPARE(e.v->recorteAlca(), QPointF(1, 0));
+        QVERIFY(e.v->recorteEraNovo());
         e.d.soltar(direita + QPointF(meia, 0));
         QVERIFY(!r->img); // a press without a change cuts nothing
         e.d.pressionar(direita + QPointF(meia + 1, 0));
-        QVERIFY(e.v->arraste != Arraste::esticandoRecorte);
+        QVERIFY(e.v->arraste() != Arraste::esticandoRecorte);
         e.d.soltar(direita + QPointF(meia + 1, 0));
         e.v->recorteSel = r;
         e.d.pressionar(r->pontoGiro() + QPointF(9, 9));
-        QCOMPARE(e.v->arraste, Arraste::girandoRecorte);
+        QCOMPARE(e.v->arraste(), Arraste::girandoRecorte);
         e.d.soltar(r->pontoGiro() + QPointF(9, 9));
     }
 

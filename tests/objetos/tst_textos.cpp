@@ -23,7 +23,7 @@ const QPointF aqui(200, 200);
 
 QLineEdit* caixa(const Editor& e)
 {
-    return e.v->caixaTexto.data();
+    return e.v->caixaTexto();
 }
 
 // A new label written at `aqui` with the text tool and committed with Return.
@@ -159,7 +159,7 @@ private slots:
         const auto antes = e.d.foto();
         duploClique(e.v, e.v->caixaDoTexto(*t).center());
         QVERIFY(caixa(e));
-        QCOMPARE(e.v->textoEditado, t);
+        QCOMPARE(e.v->textoEditado(), t);
         QCOMPARE(e.v->textoSel, t);
         QCOMPARE(caixa(e)->text(), QStringLiteral("Oi"));
         caixa(e)->setText(texto);
@@ -173,7 +173,7 @@ private slots:
             e.v->escolherCor(QColor::fromRgbF(1.0f, 0.001f, 0.0f)); // "FF0000" all the same
         QCOMPARE(e.v->desfazer.size(), 0); // choices with a box open change only the box
         QTest::keyClick(caixa(e), Qt::Key_Return);
-        QVERIFY(!e.v->textoEditado);
+        QVERIFY(!e.v->textoEditado());
         QCOMPARE(e.v->desfazer.size(), entradas);
         QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{t, outro}));
         QCOMPARE(t->pos, QPointF(300, 300));
@@ -208,7 +208,7 @@ private slots:
             e.v->desfazerUltimo();
         else
             QTest::keyClick(caixa(e), Qt::Key_Escape);
-        QVERIFY(!caixa(e) && !e.v->textoEditado);
+        QVERIFY(!caixa(e) && !e.v->textoEditado());
         QCOMPARE(e.v->textoSel, t); // still selected
         QCOMPARE(t->texto, QStringLiteral("Oi"));
         QCOMPARE(e.v->desfazer.size(), 1);
@@ -317,8 +317,8 @@ private slots:
         caixa(e)->ensurePolished();
         const QImage img = caixa(e)->grab().toImage();
         QVERIFY(perto(img.pixelColor(img.width() - 3, img.height() / 2), visto, 1));
-        QCOMPARE(e.v->caixaCor, cor);
-        QCOMPARE(e.v->caixaFundo, fundo);
+        QCOMPARE(e.v->caixaCor(), cor);
+        QCOMPARE(e.v->caixaFundo(), fundo);
     }
 
     void duplicar()
@@ -566,8 +566,8 @@ private slots:
         e.v->escolherFundoTexto(QColor(Qt::yellow));
         QCOMPARE(caixa(e)->font().pixelSize(), 40); // recolouring keeps the fitted font
         QCOMPARE(caixa(e)->palette().color(QPalette::Text), QColor(Qt::blue));
-        QCOMPARE(e.v->caixaCor, QColor(Qt::blue));
-        QCOMPARE(e.v->caixaTam, qint64(30));
+        QCOMPARE(e.v->caixaCor(), QColor(Qt::blue));
+        QCOMPARE(e.v->caixaTam(), qint64(30));
         QVERIFY(e.v->desfazer.isEmpty() && e.v->textos.isEmpty());
         QTest::keyClick(caixa(e), Qt::Key_Return);
         QCOMPARE(e.v->desfazer.size(), 1);
@@ -807,7 +807,7 @@ private slots:
         QFETCH(QString, texto);
         Editor e;
         e.d.arrastar({QPointF(0, 0), QPointF(1440, 900)});
-        QCOMPARE(e.v->sel, QRectF(0, 0, 1440, 900));
+        QCOMPARE(e.v->sel(), QRectF(0, 0, 1440, 900));
         e.v->escolher(Ferramenta::texto, false);
         e.d.arrastar({ponto});
         QVERIFY(caixa(e));
@@ -840,15 +840,15 @@ private slots:
         v->escolher(Ferramenta::texto, false);
         const QPointF ponto(330, 250);
         rato(v, QEvent::MouseButtonPress, ponto, Qt::LeftButton);
-        QVERIFY(v->caixaTexto);
-        QCOMPARE(v->caixaTexto->font().pixelSize(), 2 * 27);
+        QVERIFY(v->caixaTexto());
+        QCOMPARE(v->caixaTexto()->font().pixelSize(), 2 * 27);
         const QRectF quadro = v->paraWidget(QRectF(ponto.x() - 2, ponto.y(), 0, 0));
-        const QRect g = v->caixaTexto->geometry();
+        const QRect g = v->caixaTexto()->geometry();
         QCOMPARE(g.left(), quadro.toRect().left());
         QVERIFY(g.top() < quadro.toRect().top() && g.top() >= quadro.toRect().top() - 2 * 27 / 8); // accents' room
-        QTest::keyClicks(v->caixaTexto, QStringLiteral("Fixada"));
-        QTest::keyClick(v->caixaTexto, Qt::Key_Escape); // the box's own Esc: editing goes on
-        QVERIFY(!v->caixaTexto && v->modoFixada && !p.fechou);
+        QTest::keyClicks(v->caixaTexto(), QStringLiteral("Fixada"));
+        QTest::keyClick(v->caixaTexto(), Qt::Key_Escape); // the box's own Esc: editing goes on
+        QVERIFY(!v->caixaTexto() && v->modoFixada && !p.fechou);
         rato(v, QEvent::MouseButtonRelease, ponto, Qt::NoButton);
         rato(v, QEvent::MouseButtonPress, ponto, Qt::LeftButton);
         v->testeTexto(QStringLiteral("Fixada"));
