@@ -89,6 +89,30 @@ void VistaCaptura::testeSelecao(const QRectF& s, bool editando)
     redesenharTudo();
 }
 
+void VistaCaptura::testeColocarTexto(std::shared_ptr<TextoObj> t)
+{
+    textos.append(std::move(t));
+    redesenharTudo();
+}
+
+void VistaCaptura::testeColocarMarca(const MarcaItem& m)
+{
+    marcas.append(m);
+    redesenharTudo();
+}
+
+void VistaCaptura::testeSelecionarTexto(std::shared_ptr<TextoObj> t)
+{
+    textoSel = std::move(t);
+    redesenharTudo();
+}
+
+void VistaCaptura::testeSelecionarRecorte(std::shared_ptr<RecorteObj> r)
+{
+    recorteSel = std::move(r);
+    redesenharTudo();
+}
+
 void VistaCaptura::escolher(Ferramenta f, bool abrirOpcoes)
 {
     confirmarTexto();

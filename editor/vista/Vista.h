@@ -201,6 +201,12 @@ public:
     // Test setup, for states no user action reaches quickly; only the tests call it. The selection `s` as
     // given (fractions of a point included), committed or not; the toolbar is left as it is.
     void testeSelecao(const QRectF& s, bool editando);
+    // Also test setup: a committed label or mark put in place as given, without an undo entry; the selected
+    // label or piece (none: nullptr) as a click on it would leave it, set without the click's other effects.
+    void testeColocarTexto(std::shared_ptr<TextoObj> t);
+    void testeColocarMarca(const MarcaItem& m);
+    void testeSelecionarTexto(std::shared_ptr<TextoObj> t);
+    void testeSelecionarRecorte(std::shared_ptr<RecorteObj> r);
     // Choices of the options menus, in points.
     static const QList<qint64> espessuras;      // pen, line, arrow, rectangle
     static const QList<qint64> espessurasMarca; // highlighter

@@ -4,6 +4,7 @@
 
 #include "nucleo/Tela.h"
 #include "editor/Barra.h"
+#include "editor/Fixada.h"
 #include "editor/Menus.h"
 #include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
@@ -139,7 +140,6 @@ class TstBarra : public QObject {
 
     static void abrirOpcoes(VistaCaptura* v, Ferramenta f) { v->opcoes(f); }
     static void contexto(VistaCaptura* v, const QPointF& p) { v->menuDeContexto(v->mapToGlobal(p)); }
-    static void remontar(VistaCaptura* v) { v->montarBarra(); }
 
 private slots:
     void initTestCase()
@@ -233,8 +233,11 @@ private slots:
     void modoFixada()
     {
         Editor e;
-        e.v->modoFixada = true;
-        remontar(e.v);
+        std::unique_ptr<Fixada> f;
+        e.controlador->aoFixar = [&f](VistaCaptura* v, QRectF a) { f = std::make_unique<Fixada>(v, a, nullptr, nullptr); };
+        e.selecionar(QRectF(300, 200, 200, 140));
+        QVERIFY(e.teclar(3, QStringLiteral("f"), true));
+        QVERIFY(f && e.v->modoFixada);
         const QList<QWidget*> lista = itens(e.v);
         const int c = e.v->cbLegenda->width();
         QCOMPARE(lista.size(), 18);
@@ -249,7 +252,6 @@ private slots:
             if (auto* b = qobject_cast<IconeBotao*>(w))
                 QVERIFY(b->icone != Icone::fixar);
         QCOMPARE(e.v->botoes.size(), 11);
-        e.v->modoFixada = false;
     }
 
     void dicaDoCadeadoSegueASenha()
@@ -719,15 +721,15 @@ private slots:
         Editor e;
         e.selecionar(QRectF(100, 100, 900, 500));
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Olá"), QPointF(300, 300), Qt::red, 20, {}});
-        e.v->textos.append(t);
-        e.v->textoSel = t;
+        e.v->testeColocarTexto(t);
+        e.v->testeSelecionarTexto(t);
         Olho olho;
         abrirOpcoes(e.v, Ferramenta::mover);
         QCOMPARE(olho.menus.last().mid(0, 4),
                  (QStringList{"Duplicar o texto  (Ctrl+D)", "Editar o texto", "Apagar o texto  (Delete)", "-"}));
-        e.v->textoSel.reset();
+        e.v->testeSelecionarTexto(nullptr);
         auto r = std::make_shared<RecorteObj>(QRectF(500, 200, 100, 100), QColor(Qt::white));
-        e.v->recorteSel = r;
+        e.v->testeSelecionarRecorte(r);
         abrirOpcoes(e.v, Ferramenta::recortar);
         QCOMPARE(olho.menus.last().mid(0, 2), (QStringList{"Duplicar o pedaço  (Ctrl+D)", "Apagar o pedaço  (Delete)"}));
         r->apagado = true;
@@ -775,9 +777,9 @@ private slots:
         Editor e;
         e.selecionar(QRectF(100, 100, 900, 500), f);
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Olá"), QPointF(300, 300), Qt::red, 20, {}});
-        e.v->textos.append(t);
+        e.v->testeColocarTexto(t);
         auto r = std::make_shared<RecorteObj>(QRectF(600, 200, 100, 100), QColor(Qt::white));
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{r}, e.v->sel()});
+        e.v->testeColocarMarca(MarcaItem{Marcas::Recorte{r}, e.v->sel()});
         const QPointF p = onde == QLatin1String("texto") ? QPointF(310, 310)
                           : onde == QLatin1String("pedaco") ? QPointF(650, 250)
                                                             : QPointF(900, 500);
@@ -797,14 +799,14 @@ private slots:
         e.selecionar(QRectF(100, 100, 900, 500));
         auto baixo = std::make_shared<RecorteObj>(QRectF(600, 200, 100, 100), QColor(Qt::white));
         auto cima = std::make_shared<RecorteObj>(QRectF(620, 220, 100, 100), QColor(Qt::white));
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{baixo}, e.v->sel()});
-        e.v->marcas.append(MarcaItem{Marcas::Recorte{cima}, e.v->sel()});
+        e.v->testeColocarMarca(MarcaItem{Marcas::Recorte{baixo}, e.v->sel()});
+        e.v->testeColocarMarca(MarcaItem{Marcas::Recorte{cima}, e.v->sel()});
         Olho olho;
         // The topmost piece, unless it is deleted.
         contexto(e.v, QPointF(650, 250));
         QCOMPARE(e.v->recorteSel, cima);
         cima->apagado = true;
-        e.v->recorteSel.reset();
+        e.v->testeSelecionarRecorte(nullptr);
         contexto(e.v, QPointF(650, 250));
         QCOMPARE(e.v->recorteSel, baixo);
         // The selected piece keeps the selection even under another one.

@@ -67,7 +67,7 @@ private slots:
         Editor e;
         e.selecionar(area);
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Oi"), QPointF(200, 200), Qt::red, 20, {}});
-        e.v->textos.append(t);
+        e.v->testeColocarTexto(t);
         const auto antes = e.d.foto();
         e.d.arrastar({QPointF(210, 210), QPointF(300, 350)});
         QVERIFY(e.d.foto() != antes);
@@ -268,8 +268,9 @@ private slots:
         e.selecionar(area);
         auto a = std::make_shared<TextoObj>(TextoObj{QStringLiteral("A"), QPointF(200, 200), Qt::red, 20, {}});
         auto b = std::make_shared<TextoObj>(TextoObj{QStringLiteral("B"), QPointF(400, 300), Qt::red, 20, {}});
-        e.v->textos = {a, b};
-        e.v->textoSel = a;
+        e.v->testeColocarTexto(a);
+        e.v->testeColocarTexto(b);
+        e.v->testeSelecionarTexto(a);
 
         for (int i = 0; i < 5; ++i)
             e.v->mudarTamanho(1, QPointF());
@@ -291,21 +292,21 @@ private slots:
 
         e.v->fimDaRajada();
         for (int i = 0; i < 4; ++i) { // alternating objects: an entry each
-            e.v->textoSel = i % 2 ? b : a;
+            e.v->testeSelecionarTexto(i % 2 ? b : a);
             e.v->mudarTamanho(1, QPointF());
         }
         QCOMPARE(e.v->desfazer.size(), 4);
 
         e.v->fimDaRajada();
-        e.v->desfazer.clear();
+        const qsizetype entradas = e.v->desfazer.size();
         a->tam = 118;
-        e.v->textoSel = a;
+        e.v->testeSelecionarTexto(a);
         e.v->mudarTamanho(2, QPointF());
         QCOMPARE(a->tam, 120);
         e.v->fimDaRajada();
         e.v->mudarTamanho(1, QPointF());
         QCOMPARE(a->tam, 120);
-        QCOMPARE(e.v->desfazer.size(), 1); // the step that changed nothing pushed nothing
+        QCOMPARE(e.v->desfazer.size(), entradas + 1); // the step that changed nothing pushed nothing
     }
 
     void rajadaAcabaSozinha()

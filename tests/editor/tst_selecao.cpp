@@ -384,7 +384,7 @@ private slots:
         Editor e;
         e.selecionar(area);
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Oi"), QPointF(200, 200), Qt::red, 20, {}});
-        e.v->textos.append(t);
+        e.v->testeColocarTexto(t);
         const QPointF dentro = e.v->caixaDoTexto(*t).center();
         e.d.arrastar({dentro, dentro + QPointF(30, 40)});
         QCOMPARE(e.v->textoSel, t);

@@ -68,7 +68,7 @@ private slots:
         Editor e;
         e.selecionar(QRectF(100, 100, 400, 200));
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Olá"), QPointF(150, 150), Qt::red, 20, {}});
-        e.v->textos.append(t);
+        e.v->testeColocarTexto(t);
         const auto sem = e.v->contexto(e.v->sel(), false);
         const auto com = e.v->contexto(e.v->sel(), true);
         QVERIFY(sem && com);
@@ -450,11 +450,11 @@ private slots:
         e.d.arrastar({QPointF(780, 500), QPointF(880, 580)});
         e.v->escolher(Ferramenta::borrar, false);
         e.d.arrastar({QPointF(130, 300), QPointF(560, 390)});
-        e.v->textos.append(std::make_shared<TextoObj>(
+        e.v->testeColocarTexto(std::make_shared<TextoObj>(
             TextoObj{QStringLiteral("Texto com contorno"), QPointF(150, 430), Menus::paleta()[0], 20, {}}));
-        e.v->textos.append(std::make_shared<TextoObj>(
+        e.v->testeColocarTexto(std::make_shared<TextoObj>(
             TextoObj{QStringLiteral("Texto com fundo"), QPointF(150, 500), Menus::paleta()[3], 20, QColor(0, 0, 0)}));
-        e.v->textoSel = e.v->textos.last();
+        e.v->testeSelecionarTexto(e.v->textos.last());
         e.v->mudarTamanho(2, QPointF(700, 400));
         e.d.gravar(QStringLiteral("1-marcado.png"));
         e.v->escolher(Ferramenta::borrar, false);

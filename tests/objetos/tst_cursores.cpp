@@ -97,9 +97,9 @@ private slots:
         e.d.arrastar({QPointF(400, 350), QPointF(500, 420)});
         e.d.arrastar({QPointF(450, 385), QPointF(460, 395)}); // cut, moved by 10
         auto t = std::make_shared<TextoObj>(TextoObj{QStringLiteral("Oi"), QPointF(200, 200), Qt::red, 20, {}});
-        e.v->textos.append(t);
+        e.v->testeColocarTexto(t);
         e.v->escolher(ferramenta, false);
-        e.v->recorteSel.reset();
+        e.v->testeSelecionarRecorte(nullptr);
         QCOMPARE(sobre(e, e.v->caixaDoTexto(*t).center()), texto);
         QCOMPARE(sobre(e, QPointF(430, 380)), pedaco);
     }

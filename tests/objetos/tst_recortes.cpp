@@ -329,7 +329,7 @@ private slots:
     void apagar()
     {
         Editor e;
-        e.v->corRet = Qt::blue;
+        e.v->testeCorRetangulo(Qt::blue);
         const auto r = cortado(e);
         const auto antes = e.d.foto();
         QVERIFY(e.teclar(teclaDelete));
@@ -417,7 +417,7 @@ private slots:
         e.d.pressionar(direita + QPointF(meia + 1, 0));
         QVERIFY(e.v->arraste() != Arraste::esticandoRecorte);
         e.d.soltar(direita + QPointF(meia + 1, 0));
-        e.v->recorteSel = r;
+        e.v->testeSelecionarRecorte(r);
         e.d.pressionar(r->pontoGiro() + QPointF(9, 9));
         QCOMPARE(e.v->arraste(), Arraste::girandoRecorte);
         e.d.soltar(r->pontoGiro() + QPointF(9, 9));

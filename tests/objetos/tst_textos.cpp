@@ -42,7 +42,7 @@ std::shared_ptr<TextoObj> rotulo(Editor& e, const QString& texto, const QPointF&
                                  std::optional<QColor> fundo = std::nullopt)
 {
     auto t = std::make_shared<TextoObj>(TextoObj{texto, pos, Qt::red, 20, fundo});
-    e.v->textos.append(t);
+    e.v->testeColocarTexto(t);
     return t;
 }
 
@@ -235,7 +235,7 @@ private slots:
         Editor e;
         e.selecionar(area, Ferramenta::texto);
         const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.d.arrastar({aqui});
         QTest::keyClicks(caixa(e), QStringLiteral("abc"));
         QTest::keyClick(caixa(e), Qt::Key(tecla), Qt::KeyboardModifiers(mods));
@@ -328,7 +328,7 @@ private slots:
         const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(100, 50), QColor(Qt::green));
         const auto acima = rotulo(e, QStringLiteral("Acima"), QPointF(400, 300));
         const auto antes = e.d.foto();
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         QVERIFY(e.teclar(teclaD, QStringLiteral("d"), true));
         QCOMPARE(e.v->textos.size(), 3);
         const auto copia = e.v->textos.last(); // drawn above every label
@@ -344,9 +344,9 @@ private slots:
         QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{t, acima}));
         QCOMPARE(e.d.foto(), antes);
         // With a box open no label is duplicated.
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.v->abrirTexto(QPointF(300, 400), nullptr);
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.teclar(teclaD, QStringLiteral("d"), true);
         QCOMPARE(e.v->textos.size(), 2);
     }
@@ -370,9 +370,9 @@ private slots:
         const auto b = rotulo(e, QStringLiteral("B"), QPointF(300, 300));
         const auto c = rotulo(e, QStringLiteral("C"), QPointF(450, 400));
         const auto antes = e.d.foto();
-        e.v->textoSel = b;
+        e.v->testeSelecionarTexto(b);
         if (comPedaco)
-            e.v->recorteSel = std::make_shared<RecorteObj>(QRectF(500, 150, 60, 40), QColor(Qt::white));
+            e.v->testeSelecionarRecorte(std::make_shared<RecorteObj>(QRectF(500, 150, 60, 40), QColor(Qt::white)));
         QVERIFY(e.teclar(tecla));
         if (comPedaco) {
             QCOMPARE(e.v->textos.size(), 3);
@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(e.v->textos, (QList<std::shared_ptr<TextoObj>>{a, b, c}));
         QCOMPARE(e.d.foto(), antes);
         // Esc with only a label selected cancels the capture.
-        e.v->textoSel = a;
+        e.v->testeSelecionarTexto(a);
         e.teclar(teclaEsc);
         QCOMPARE(e.fins.size(), 1);
         QCOMPARE(e.fins[0].acao, Acao::cancelar);
@@ -410,7 +410,7 @@ private slots:
         Editor e;
         e.selecionar(area);
         const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300), QColor(Qt::black));
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         const auto antes = e.d.foto();
         switch (mudanca) {
         case 0:
@@ -449,7 +449,7 @@ private slots:
         e.selecionar(area);
         const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
         const auto u = rotulo(e, QStringLiteral("Outro"), QPointF(300, 400));
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         for (int i = 0; i < 200; ++i)
             e.v->escolherCor(QColor(i, 255 - i, 0), true);
         QCOMPARE(e.v->desfazer.size(), 1);
@@ -458,7 +458,7 @@ private slots:
         e.v->escolherCor(Qt::blue, true);
         e.v->escolherCor(Qt::cyan, true);
         QCOMPARE(e.v->desfazer.size(), 2);
-        e.v->textoSel = u; // another label starts its own
+        e.v->testeSelecionarTexto(u); // another label starts its own
         e.v->escolherCor(Qt::green, true);
         QCOMPARE(e.v->desfazer.size(), 3);
         e.v->desfazerUltimo();
@@ -470,7 +470,7 @@ private slots:
         QVERIFY(e.v->desfazer.isEmpty());
 
         // Undone in the middle of a drag, the drag's next step starts a new entry.
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.v->escolherCor(Qt::blue, true);
         e.v->desfazerUltimo();
         e.v->escolherCor(Qt::cyan, true);
@@ -492,7 +492,7 @@ private slots:
         Editor e;
         e.selecionar(area);
         const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         QVERIFY(e.v->botaoCor);
         auto escolherNaPaleta = [&](int indice) {
             Menus::interceptar() = [indice](QMenu& menu, QPoint) {
@@ -530,7 +530,7 @@ private slots:
         Editor e;
         e.selecionar(area);
         const auto t = rotulo(e, QStringLiteral("Olá"), QPointF(300, 300));
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.v->escolherFundoTexto(QColor(Qt::yellow));
         e.v->escolherFundoTexto(QColor(Qt::green));
         QCOMPARE(e.v->desfazer.size(), 2);
@@ -605,7 +605,7 @@ private slots:
         const auto t = rotulo(e, QStringLiteral("Oi"), QPointF(300, 300));
         e.d.arrastar({QPointF(150, 150), QPointF(250, 250)});
         QVERIFY(e.v->recorteSel);
-        e.v->textoSel = t;
+        e.v->testeSelecionarTexto(t);
         e.v->abrirTexto(t->pos, t);
         caixa(e)->setText(QStringLiteral("Tchau"));
         e.v->sairDaEdicao();
