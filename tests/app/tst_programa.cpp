@@ -2,6 +2,7 @@
 // screen, copy to the clipboard, the window that was active before, the quiet start.
 #include "nucleo/Guarda.h"
 #include "cloud/Sessao.h"
+#include "tests/apoio/X11.h"
 
 #include <QProcess>
 #include <QWidget>
@@ -11,68 +12,12 @@
 #include <xcb/xcb.h>
 
 namespace {
-xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
-xcb_window_t raiz() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
+xcb_connection_t* x() { return X11Teste::conexao(); }
+using X11Teste::cardinal;
+using X11Teste::janelasDe;
+using X11Teste::raiz;
 
-xcb_atom_t atomo(const char* nome)
-{
-    auto* r = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, uint16_t(std::strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-    std::free(r);
-    return a;
-}
-
-quint32 cardinal(xcb_window_t w, const char* prop, xcb_atom_t tipo)
-{
-    auto* r = xcb_get_property_reply(x(), xcb_get_property(x(), 0, w, atomo(prop), tipo, 0, 1), nullptr);
-    quint32 v = 0;
-    if (r && xcb_get_property_value_length(r) >= 4)
-        v = *static_cast<quint32*>(xcb_get_property_value(r));
-    std::free(r);
-    return v;
-}
-
-// Mapped top-level windows of a process managed by the window manager; `algumaSobreposta` tells
-// whether an override-redirect one (the toast) is mapped too.
-QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta = nullptr)
-{
-    QList<xcb_window_t> r;
-    auto* arvore = xcb_query_tree_reply(x(), xcb_query_tree(x(), raiz()), nullptr);
-    if (!arvore)
-        return r;
-    xcb_window_t* filhos = xcb_query_tree_children(arvore);
-    for (int i = 0; i < xcb_query_tree_children_length(arvore); ++i) {
-        auto* atr = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), filhos[i]), nullptr);
-        if (!atr)
-            continue;
-        const bool visivel = atr->map_state == XCB_MAP_STATE_VIEWABLE;
-        const bool sobreposta = atr->override_redirect;
-        std::free(atr);
-        if (!visivel)
-            continue;
-        // Managed windows sit inside an openbox frame: look one level down.
-        QList<xcb_window_t> candidatas{filhos[i]};
-        if (!sobreposta)
-            if (auto* sub = xcb_query_tree_reply(x(), xcb_query_tree(x(), filhos[i]), nullptr)) {
-                xcb_window_t* f = xcb_query_tree_children(sub);
-                for (int k = 0; k < xcb_query_tree_children_length(sub); ++k)
-                    candidatas << f[k];
-                std::free(sub);
-            }
-        for (xcb_window_t w : candidatas)
-            if (cardinal(w, "_NET_WM_PID", XCB_ATOM_CARDINAL) == quint32(pid)) {
-                if (!sobreposta)
-                    r << w;
-                else if (algumaSobreposta)
-                    *algumaSobreposta = true;
-                break;
-            }
-    }
-    std::free(arvore);
-    return r;
-}
-
-void tecla(const QString& k) { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), k}); }
+void tecla(const QString& k) { X11Teste::xdotool({QStringLiteral("key"), k}); }
 
 QStringList tiposNaAreaDeTransferencia()
 {

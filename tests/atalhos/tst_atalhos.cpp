@@ -2,6 +2,7 @@
 // holds keys the way another program would.
 #include "nucleo/Atalhos.h"
 #include "nucleo/Tecla.h"
+#include "tests/apoio/X11.h"
 
 #include <QKeyEvent>
 #include <QProcess>
@@ -37,7 +38,7 @@ const Tecla print{105, 0};
 
 void xdotool(const QStringList& args)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+    QCOMPARE(X11Teste::xdotool(args), 0);
 }
 
 // Another program on the same display.

@@ -1,10 +1,11 @@
 // The editor's toolbar, icons, pop-up menus and palette. Menus are looked at, never opened: while a test
 // runs, every built menu is handed to `olho` instead of being shown.
-#include "Apoio.h"
+#include "tests/apoio/Editor.h"
+#include "tests/apoio/Fixada.h"
+#include "tests/apoio/X11.h"
 
 #include "nucleo/Tela.h"
 #include "editor/Barra.h"
-#include "editor/Fixada.h"
 #include "editor/Menus.h"
 #include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
@@ -58,20 +59,8 @@ PaletaView* paletaDe(const QMenu& m)
 // Every screen of the X server, grabbed as a capture grabs it, and kept in the build folder to look at.
 void fotografarTela(const QString& nome, QImage& foto)
 {
-    QRect todas;
-    for (const QScreen* t : QGuiApplication::screens())
-        todas |= Tela::areaEmPixels(t);
-    QList<QImage> fotos;
-    try {
-        fotos = CapturaX11::capturar({todas});
-    } catch (const CapturaX11::Falha& f) {
-        QFAIL(f.what());
-    }
-    QCOMPARE(fotos.size(), 1);
-    foto = fotos[0];
-    QCOMPARE(foto.size(), todas.size());
-    const QString saida = QStringLiteral(RETRATITO_EDITOR_SAIDA "/%1.png").arg(nome);
-    QVERIFY2(foto.save(saida), qPrintable(saida));
+    foto = X11Teste::fotografarTelas(QStringLiteral(RETRATITO_EDITOR_SAIDA "/%1.png").arg(nome));
+    QVERIFY2(!foto.isNull(), qPrintable(nome));
 }
 
 // Records every menu built while it lives; `agir` may choose in it.
@@ -232,16 +221,12 @@ private slots:
 
     void modoFixada()
     {
-        Editor e;
-        std::unique_ptr<Fixada> f;
-        e.controlador->aoFixar = [&f](VistaCaptura* v, QRectF a) { f = std::make_unique<Fixada>(v, a, nullptr, nullptr); };
-        e.selecionar(QRectF(300, 200, 200, 140));
-        QVERIFY(e.teclar(3, QStringLiteral("f"), true));
-        QVERIFY(f && e.v->modoFixada);
-        const QList<QWidget*> lista = itens(e.v);
-        const int c = e.v->cbLegenda->width();
+        Pinada p;
+        QVERIFY(p.f && p.vista->modoFixada);
+        const QList<QWidget*> lista = itens(p.vista);
+        const int c = p.vista->cbLegenda->width();
         QCOMPARE(lista.size(), 18);
-        QCOMPARE(e.v->barra->width(), 681 + c);
+        QCOMPARE(p.vista->barra->width(), 681 + c);
         QCOMPARE(lista.last()->x(), 642 + c);
         QCOMPARE(lista.first()->toolTip(),
                  QStringLiteral("Mover: arraste a print para onde quiser (ou um texto, um pedaço recortado)"));
@@ -251,7 +236,7 @@ private slots:
         for (QWidget* w : lista)
             if (auto* b = qobject_cast<IconeBotao*>(w))
                 QVERIFY(b->icone != Icone::fixar);
-        QCOMPARE(e.v->botoes.size(), 11);
+        QCOMPARE(p.vista->botoes.size(), 11);
     }
 
     void dicaDoCadeadoSegueASenha()
@@ -865,7 +850,7 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server");
-        auto xdotool = [](QStringList args) { QProcess::execute(QStringLiteral("xdotool"), args); };
+        using X11Teste::xdotool;
         auto ir = [&](QWidget* w, QPoint p) {
             const QPoint g = w->mapToGlobal(p);
             xdotool({QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())});

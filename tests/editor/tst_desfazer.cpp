@@ -1,5 +1,5 @@
 // Undo, wheel sizing in bursts, and the hint bubble.
-#include "Apoio.h"
+#include "tests/apoio/Editor.h"
 
 #include "nucleo/Guarda.h"
 #include "kit/Tema.h"

@@ -1,5 +1,5 @@
 // Choosing, moving and resizing the selection; the drawing tools and their marks.
-#include "Apoio.h"
+#include "tests/apoio/Editor.h"
 #include "editor/Menus.h"
 
 #include "nucleo/Guarda.h"

@@ -1,5 +1,5 @@
 // The editor view's model and rendering, its session, result and keys.
-#include "Apoio.h"
+#include "tests/apoio/Editor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -388,25 +388,6 @@ private slots:
             QCOMPARE(e.fins[0].acao, Acao::fixar);
             QVERIFY(e.fins[0].imagem);
         }
-    }
-
-    void escComTesouraOuPedaco()
-    {
-        Editor e;
-        e.selecionar(QRectF(100, 100, 400, 300), Ferramenta::recortar);
-        e.teclar(53);
-        QCOMPARE(e.v->ferramenta, Ferramenta::mover);
-        QVERIFY(e.fins.isEmpty());
-        e.v->escolher(Ferramenta::recortar, false);
-        e.d.arrastar({QPointF(150, 150), QPointF(200, 200)});
-        QVERIFY(e.v->recorteSel);
-        e.v->escolher(Ferramenta::mover, false); // mover keeps the piece
-        QVERIFY(e.v->recorteSel);
-        e.teclar(53);
-        QVERIFY(!e.v->recorteSel);
-        QVERIFY(e.fins.isEmpty());
-        e.teclar(53);
-        QCOMPARE(e.fins.size(), 1);
     }
 
     void recomecarGuardaMarcas()

@@ -1,6 +1,6 @@
 // Pinned prints on the offscreen platform (one 1440×900 screen at ratio 2): scaling, the original size,
 // the toolbar's placement and auto-hide, dragging the window, and deliveries to the application.
-#include "Apoio.h"
+#include "tests/apoio/Fixada.h"
 #include "app/App.h"
 #include "tests/app/apoio.h"
 

@@ -1,6 +1,7 @@
 // Pinned prints on a real X server with a window manager: what the server says about the windows, and
 // the self-test scenario run as a user would run it.
-#include "Apoio.h"
+#include "tests/apoio/Fixada.h"
+#include "tests/apoio/X11.h"
 #include "platform/ListaJanelas.h"
 
 #include <QFileInfo>
@@ -10,30 +11,11 @@
 #include <xcb/xcb.h>
 
 namespace {
-xcb_atom_t atomo(xcb_connection_t* c, const char* nome)
-{
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-    free(r);
-    return a;
-}
-
-QList<quint32> propriedade(xcb_window_t w, const char* nome, xcb_atom_t tipo)
-{
-    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    QList<quint32> lista;
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atomo(c, nome), tipo, 0, 64), nullptr);
-    if (r && r->format == 32)
-        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
-            lista.append(static_cast<const quint32*>(xcb_get_property_value(r))[i]);
-    free(r);
-    return lista;
-}
+using X11Teste::propriedade;
 
 bool temEstado(QWidget* janela, const char* estado)
 {
-    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    return propriedade(xcb_window_t(janela->winId()), "_NET_WM_STATE", XCB_ATOM_ATOM).contains(atomo(c, estado));
+    return X11Teste::temEstado(xcb_window_t(janela->winId()), estado);
 }
 
 bool naTela(const QSizeF& tam)

@@ -1,6 +1,6 @@
 #pragma once
 // What the suites of labels, pieces and pointer shapes share, over the editor suites' support.
-#include "Apoio.h"
+#include "tests/apoio/Editor.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // Pointer shapes: what the pointer shows over each handle and region, and the two drawn cursors.
 #include "Objetos.h"
 
-#include "../fixada/Apoio.h"
+#include "tests/apoio/Fixada.h"
 
 #include <QBitmap>
 #include <QLineEdit>

@@ -352,9 +352,16 @@ private slots:
         QCOMPARE(f.d.foto(), intacta);
     }
 
-    // Esc with a piece: it drops the piece (and the scissors) but never ends the capture.
+    // Esc with the scissors or a piece: it drops the piece and the scissors but never ends the capture;
+    // once nothing is left to drop, it cancels.
     void escComPedaco()
     {
+        Editor s; // the scissors alone
+        s.selecionar(QRectF(100, 100, 400, 300), Ferramenta::recortar);
+        QVERIFY(s.teclar(teclaEsc));
+        QCOMPARE(s.v->ferramenta, Ferramenta::mover);
+        QVERIFY(s.fins.isEmpty());
+
         Editor e;
         selecionado(e);
         const auto antes = e.d.foto();

@@ -6,7 +6,7 @@
 #include "kit/Tema.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
-#include "../fixada/Apoio.h"
+#include "tests/apoio/Fixada.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
