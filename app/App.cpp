@@ -65,7 +65,7 @@ QCoro::Task<> App::iniciar()
 {
     QPointer<App> eu(this);
     menu = new QMenu;
-    item = new QSystemTrayIcon(Icone::aplicativo(), this);
+    item = new QSystemTrayIcon(IconeApp::aplicativo(), this);
     item->setContextMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &App::montarMenu);
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -178,9 +178,9 @@ void App::montarMenu()
     negrito.setBold(true);
     add(QStringLiteral("Tirar print"), false, [](App& a) { a.capturar(0.3); })->setFont(negrito);
     add(QStringLiteral("Minhas prints (site)"), false,
-        [](App&) { UI::abrir(siteRaiz + QStringLiteral("/retratito/galeria")); });
+        [](App&) { UI::abrirWeb(siteRaiz + QStringLiteral("/retratito/galeria")); });
     add(QStringLiteral("Pasta das prints no computador"), false, [](App& a) {
-        UI::abrir(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
+        UI::abrirPasta(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
     });
     menu->addSeparator();
     QAction* conta = menu->addAction(descConta());
@@ -510,7 +510,8 @@ void App::salvarComo(const QImage& imagem)
     const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92) : Imagem::dados(imagem, Imagem::Tipo::png);
     if (dados && gravarSeguro(*caminho, *dados)) {
         if (ajustes.avisos)
-            Aviso::mostrar(QStringLiteral("Print salva"), *caminho, QFileInfo(*caminho).absolutePath());
+            Aviso::mostrar(QStringLiteral("Print salva"), *caminho, QFileInfo(*caminho).absolutePath(),
+                           Aviso::Abre::pasta);
         return;
     }
     UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
@@ -617,7 +618,7 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         if (r->apagada || conta->visitante || notas.contains(QStringLiteral("200 prints")) || ajustes.avisos)
             Aviso::mostrar(QStringLiteral("Link copiado!"), r->link + notas, r->link);
         if (ajustes.abrirLink)
-            UI::abrir(r->link);
+            UI::abrirWeb(r->link);
     } else if (erroQZ && erroQZ->codigo == QLatin1String("sessao")) {
         if (mesmaConta) {
             sessao.reset();

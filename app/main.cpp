@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     a.setApplicationVersion(QStringLiteral(RETRATITO_VERSAO));
     a.setDesktopFileName(QStringLiteral("app.retratito.Retratito"));
     a.setQuitOnLastWindowClosed(false);
-    a.setWindowIcon(Icone::aplicativo(64));
+    a.setWindowIcon(IconeApp::aplicativo(64));
 
     if (const auto escolha = escolherCenario(argumentos)) {
         const QString v = escolha->valor;

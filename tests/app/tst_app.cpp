@@ -6,6 +6,7 @@
 #include "tests/app/apoio.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QCoroTimer>
 #include <QMenu>
 #include <QMimeData>
@@ -51,9 +52,23 @@ struct NuvemFalsa {
 
 class TstApp : public QObject {
     Q_OBJECT
+public:
+    QList<QUrl> abertos;
+
+public slots:
+    // Nothing real is opened: every URL lands here.
+    void abriu(const QUrl& url) { abertos << url; }
+
 private slots:
+    void initTestCase()
+    {
+        for (const char* esquema : {"http", "https", "file", "javascript", "smb"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), this, "abriu");
+    }
+
     void init()
     {
+        abertos.clear();
         QFile::remove(Guarda::pasta() + QStringLiteral("/config.txt"));
         QDir(Guarda::pastaPrints()).removeRecursively();
         Guarda::pastaPrints();
@@ -330,6 +345,39 @@ private slots:
         QCOMPARE(QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")}).size(), 1);
         QCOMPARE(avisoAtual(), (QPair<QString, QString>(QStringLiteral("Link copiado!"),
             QStringLiteral("https://retratito.app/p/x\nVisitante: este link é apagado depois de 30 dias."))));
+    }
+
+    // The link an upload answers with comes from the network: it may open a web page, never a
+    // local file or folder, both when opened after the upload and from the toast.
+    void linkDaRedeSoNoNavegador_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("https") << "https://retratito.app/p/x" << true;
+        QTest::newRow("pasta local") << "/tmp" << false;
+        QTest::newRow("pasta das prints") << "<prints>" << false;
+        QTest::newRow("url de arquivo") << "file:///tmp" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("http remoto") << "http://retratito.app/p/x" << false;
+        QTest::newRow("relativo") << "../../tmp" << false;
+    }
+    void linkDaRedeSoNoNavegador()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, abre);
+        link.replace(QStringLiteral("<prints>"), Guarda::pastaPrints());
+        App a;
+        a.ajustes.abrirLink = true;
+        NuvemFalsa nuvem;
+        nuvem.resultado = Resultado{QStringLiteral("x"), link, {}};
+        a.enviarNuvem = nuvem.funcao();
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        QCOMPARE(avisoAtual().first, QStringLiteral("Link copiado!"));
+        const QList<QUrl> esperado = abre ? QList<QUrl>{QUrl(link)} : QList<QUrl>{};
+        QCOMPARE(abertos, esperado);
+        QTest::mouseClick(Aviso::atual()->painel(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(abertos, esperado + esperado);
     }
 
     void copiar()
