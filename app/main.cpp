@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     a.setDesktopFileName(QStringLiteral("app.retratito.Retratito"));
     a.setQuitOnLastWindowClosed(false);
     a.setWindowIcon(IconeApp::aplicativo(64));
+    traduzirQt(a);
 
     if (const auto escolha = escolherCenario(argumentos)) {
         const QString v = escolha->valor;

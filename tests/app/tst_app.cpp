@@ -6,6 +6,10 @@
 #include "tests/app/apoio.h"
 
 #include <QClipboard>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QCoroTimer>
 #include <QMenu>
@@ -114,6 +118,22 @@ private slots:
         QVERIFY(a.menu->actions()[0]->font().bold());
         QVERIFY(a.menu->actions()[conta == 1 ? 8 : 7]->isChecked()); // avisos on by default
         delete a.menu;
+    }
+
+    // Qt's own dialogs speak Portuguese once the start-up installed its translation.
+    void dialogosDoQtEmPortugues()
+    {
+        QVERIFY(traduzirQt(*qApp));
+        QFileDialog arquivo;
+        arquivo.setOption(QFileDialog::DontUseNativeDialog);
+        arquivo.setAcceptMode(QFileDialog::AcceptSave);
+        auto* botoes = arquivo.findChild<QDialogButtonBox*>();
+        QVERIFY(botoes);
+        QCOMPARE(botoes->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(botoes->button(QDialogButtonBox::Save)->text().remove(u'&'), QStringLiteral("Salvar"));
+        QColorDialog cor;
+        cor.setOption(QColorDialog::DontUseNativeDialog);
+        QCOMPARE(cor.windowTitle(), QStringLiteral("Selecionar cor"));
     }
 
     void descContaSemEmail()
