@@ -114,11 +114,14 @@ QCoro::Task<> App::iniciar()
     if (!eu)
         co_return;
     if (guardada) {
-        carregarSessao(guardada->first, guardada->second);
+        // Greeting and permission first; the stored account is renewed after them.
         if (!quieto)
             Aviso::mostrar(QStringLiteral("Retratito aberto"), atalhos->instrucao() + QStringLiteral(" para tirar print."));
         if (!acessoTela())
             pedirPermissao();
+        if (!eu)
+            co_return;
+        carregarSessao(guardada->first, guardada->second);
     } else {
         co_await boasVindas(false);
         if (eu && !acessoTela())

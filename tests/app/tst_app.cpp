@@ -176,6 +176,31 @@ private slots:
         qputenv("XDG_SESSION_TYPE", "x11");
     }
 
+    // With a stored account the launch greets and asks for screen access before it renews the
+    // account.
+    void inicioSaudaEPedeAntesDaConta()
+    {
+        qputenv("XDG_SESSION_TYPE", "wayland"); // no screen access: the launch asks
+        auto volta = qScopeGuard([] { qputenv("XDG_SESSION_TYPE", "x11"); });
+        QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("guardado"), false)));
+        App a;
+        RespondeAlertas alertas;
+        QString avisoNaPergunta;
+        bool contaNaPergunta = true;
+        alertas.aoVer = [&] {
+            avisoNaPergunta = avisoAtual().first;
+            contaNaPergunta = a.sessao != nullptr;
+        };
+        a.iniciar();
+        QTRY_VERIFY(a.sessao);
+        QCOMPARE(alertas.visto.vezes, 1);
+        QCOMPARE(alertas.visto.titulo, QStringLiteral("O Retratito não consegue ver a tela nesta sessão"));
+        QCOMPARE(avisoNaPergunta, QStringLiteral("Retratito aberto"));
+        QVERIFY(!contaNaPergunta);
+        QCOMPARE(a.sessao->refreshToken, QStringLiteral("guardado"));
+        QCoro::waitFor(Guarda::apagarSessao());
+    }
+
     void copiaLocalNomes()
     {
         App a;
