@@ -2,6 +2,8 @@
 #include "app/Atalhos.h"
 #include "app/Entrada.h"
 #include "app/Guarda.h"
+#include "app/Icone.h"
+#include "editor/Icones.h" // with the application icon: the two names must not clash
 #include "cloud/Sessao.h"
 #include "tests/app/apoio.h"
 
@@ -504,12 +506,28 @@ private slots:
         QVERIFY(!App::gravarSeguro(dir.filePath(QStringLiteral("nao/existe.png")), "abc"));
     }
 
+    // The Exec line quotes the path as desktop entries require: inside double quotes " ` $ \ take
+    // a backslash, every backslash of the value is then doubled, and % is written %%.
+    void autostart_data()
+    {
+        QTest::addColumn<QString>("pasta");  // the folder that holds the executable
+        QTest::addColumn<QString>("exec");   // what follows the temporary folder on the Exec line
+        QTest::newRow("espaco") << "pasta com espaço" << "/pasta com espaço/retratito\" --bandeja";
+        QTest::newRow("aspas") << "a\"b" << "/a\\\\\"b/retratito\" --bandeja";
+        QTest::newRow("dolar") << "a$HOME" << "/a\\\\$HOME/retratito\" --bandeja";
+        QTest::newRow("barra invertida") << "a\\b" << "/a\\\\\\\\b/retratito\" --bandeja";
+        QTest::newRow("porcento") << "a%fb" << "/a%%fb/retratito\" --bandeja";
+        QTest::newRow("crase") << "a`b" << "/a\\\\`b/retratito\" --bandeja";
+    }
     void autostart()
     {
+        QFETCH(QString, pasta);
+        QFETCH(QString, exec);
         QTemporaryDir dir;
-        const QString exe = dir.filePath(QStringLiteral("pasta com espaço/retratito"));
-        QDir().mkpath(QFileInfo(exe).path());
+        const QString exe = dir.filePath(pasta + QStringLiteral("/retratito"));
+        QVERIFY(QDir().mkpath(QFileInfo(exe).path()));
         QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        auto volta = qScopeGuard([] { App::executavel.clear(); });
         App a;
         a.iniciarComMac(true);
         QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
@@ -517,14 +535,14 @@ private slots:
         QVERIFY(App::instalado());
         a.iniciarComMac(true);
         const QByteArray texto = ler(App::arquivoAutostart());
-        QVERIFY2(texto.contains("Exec=\"" + QFileInfo(exe).canonicalFilePath().toUtf8() + "\" --bandeja\n"), texto);
+        const QByteArray linha = "\nExec=\"" + QFileInfo(dir.path()).canonicalFilePath().toUtf8() + exec.toUtf8() + '\n';
+        QVERIFY2(texto.contains(linha), texto);
         QVERIFY(a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
         a.iniciarComMac(false);
         QVERIFY(!QFile::exists(App::arquivoAutostart()));
         QVERIFY(!a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));
-        App::executavel.clear();
     }
 };
 
