@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QCursor>
 #include <QDateTime>
@@ -31,6 +32,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 const QString siteRaiz = QStringLiteral("https://retratito.app");
@@ -59,7 +61,15 @@ App::App() : ajustes(Ajustes::ler())
     connect(&relogioCaptura, &QTimer::timeout, this, [this] { fotografar(); });
 }
 
-App::~App() = default;
+App::~App()
+{
+    // A capture waiting for the hidden windows to leave the screen ends now, not never.
+    encerrando = true;
+    if (esperaBarras.isActive()) {
+        esperaBarras.stop();
+        QMetaObject::invokeMethod(&esperaBarras, "timeout");
+    }
+}
 
 QCoro::Task<> App::iniciar()
 {
@@ -299,8 +309,9 @@ QCoro::Task<> App::fotografar()
         pedirPermissao();
         co_return;
     }
-    // Pinned toolbars must not appear in the photos.
-    bool escondeu = false;
+    // Neither our toast nor pinned toolbars may appear in the photos.
+    bool escondeu = Aviso::atual() != nullptr;
+    Aviso::esconder();
     for (Fixada* f : QList<Fixada*>(fixadas)) {
         if (!f->barraVisivel)
             continue;
@@ -313,7 +324,7 @@ QCoro::Task<> App::fotografar()
     if (escondeu) {
         esperaBarras.start();
         co_await esperaBarras;
-        if (!eu)
+        if (!eu || encerrando)
             co_return;
     }
     QList<FotoTela> fotos;
@@ -377,9 +388,7 @@ void App::fixar(VistaCaptura* vista, QRectF area)
                 }(eu, imagem, legenda);
                 break;
             case Acao::copiar:
-                eu->copiarImagem(imagem);
-                if (eu->ajustes.avisos)
-                    Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+                eu->copiarEAvisar(imagem, false);
                 break;
             case Acao::salvar:
                 eu->salvarComo(imagem);
@@ -433,14 +442,14 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
         break;
     }
     case Acao::copiar:
-        copiarImagem(*imagem);
-        reativarAnterior();
-        if (ajustes.avisos)
-            Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+        copiarEAvisar(*imagem, true);
         break;
     case Acao::salvar:
-        salvarComo(*imagem);
-        reativarAnterior();
+        [](QPointer<App> eu, QImage img) -> QCoro::Task<> {
+            co_await eu->salvarComo(img);
+            if (eu)
+                eu->reativarAnterior();
+        }(QPointer<App>(this), *imagem);
         break;
     case Acao::cancelar:
     case Acao::fixar:
@@ -449,17 +458,41 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
     }
 }
 
-void App::copiarImagem(const QImage& imagem)
+QCoro::Task<> App::copiarImagem(QImage imagem)
 {
+    QPointer<App> eu(this);
+    // Both encodings run on pool threads, side by side; the GUI thread only hands them over.
+    QFuture<std::optional<QByteArray>> png =
+        QtConcurrent::run([imagem] { return Imagem::dados(imagem, Imagem::Tipo::png); });
+    QFuture<QByteArray> tiff = QtConcurrent::run([imagem] {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        return QImageWriter(&b, "tiff").write(imagem) ? bytes : QByteArray();
+    });
+    imagem = QImage(); // the encoders hold their own references
+    const std::optional<QByteArray> bytesPng = co_await png;
+    const QByteArray bytesTiff = co_await tiff;
+    if (!eu)
+        co_return;
     auto* dados = new QMimeData;
-    if (auto png = Imagem::dados(imagem, Imagem::Tipo::png))
-        dados->setData(QStringLiteral("image/png"), *png);
-    QByteArray tiff;
-    QBuffer b(&tiff);
-    b.open(QIODevice::WriteOnly);
-    if (QImageWriter(&b, "tiff").write(imagem))
-        dados->setData(QStringLiteral("image/tiff"), tiff);
+    if (bytesPng)
+        dados->setData(QStringLiteral("image/png"), *bytesPng);
+    if (!bytesTiff.isEmpty())
+        dados->setData(QStringLiteral("image/tiff"), bytesTiff);
     QGuiApplication::clipboard()->setMimeData(dados, QClipboard::Clipboard);
+}
+
+QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
+{
+    QPointer<App> eu(this);
+    co_await copiarImagem(std::move(imagem));
+    if (!eu)
+        co_return;
+    if (reativar)
+        reativarAnterior();
+    if (ajustes.avisos)
+        Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
 }
 
 QString App::dataHora()
@@ -490,34 +523,50 @@ bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
     return true;
 }
 
-void App::salvarComo(const QImage& imagem)
+QCoro::Task<> App::salvarComo(QImage imagem)
 {
-    const QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
-    std::optional<QString> caminho;
-    if (escolherArquivo) {
-        caminho = escolherArquivo(proposto, ajustes.pasta);
-    } else {
-        QFileDialog d(nullptr, QString(), ajustes.pasta);
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")});
-        d.selectFile(proposto);
-        d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        d.setOption(QFileDialog::DontConfirmOverwrite, false);
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
-            caminho = d.selectedFiles().first();
+    QPointer<App> eu(this);
+    QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
+    // Only the user's Cancel drops the print: after a failed write the dialog opens again.
+    for (;;) {
+        std::optional<QString> caminho;
+        if (escolherArquivo) {
+            caminho = escolherArquivo(proposto, ajustes.pasta);
+        } else {
+            QFileDialog d(nullptr, QString(), ajustes.pasta);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            d.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")});
+            d.selectFile(proposto);
+            d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            d.setOption(QFileDialog::DontConfirmOverwrite, false);
+            if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
+                caminho = d.selectedFiles().first();
+        }
+        if (!eu || !caminho || caminho->isEmpty())
+            co_return;
+        const QString ext = QFileInfo(*caminho).suffix().toLower();
+        const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
+        const QString alvo = *caminho;
+        // A named future: GCC 12 mishandles temporaries inside a co_await expression.
+        QFuture<bool> gravando = QtConcurrent::run([imagem, jpeg, alvo] {
+            const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92)
+                                    : Imagem::dados(imagem, Imagem::Tipo::png);
+            return dados && gravarSeguro(alvo, *dados);
+        });
+        const bool gravou = co_await gravando;
+        if (!eu)
+            co_return;
+        if (gravou) {
+            if (ajustes.avisos)
+                Aviso::mostrar(QStringLiteral("Print salva"), alvo, QFileInfo(alvo).absolutePath(),
+                               Aviso::Abre::pasta);
+            co_return;
+        }
+        UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
+        if (!eu)
+            co_return;
+        proposto = QFileInfo(alvo).fileName();
     }
-    if (!caminho || caminho->isEmpty())
-        return;
-    const QString ext = QFileInfo(*caminho).suffix().toLower();
-    const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
-    const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92) : Imagem::dados(imagem, Imagem::Tipo::png);
-    if (dados && gravarSeguro(*caminho, *dados)) {
-        if (ajustes.avisos)
-            Aviso::mostrar(QStringLiteral("Print salva"), *caminho, QFileInfo(*caminho).absolutePath(),
-                           Aviso::Abre::pasta);
-        return;
-    }
-    UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
 }
 
 std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
@@ -549,7 +598,11 @@ std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& 
 QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
 {
     QPointer<App> eu(this);
-    const auto envio = Imagem::paraEnvio(imagem);
+    QFuture<std::optional<Imagem::Envio>> codificando =
+        QtConcurrent::run([imagem] { return Imagem::paraEnvio(imagem); });
+    const std::optional<Imagem::Envio> envio = co_await codificando;
+    if (!eu)
+        co_return;
     if (!envio) {
         UI::alerta(QStringLiteral("Não deu para montar a imagem da print."), QString(), {QStringLiteral("OK")});
         co_return;

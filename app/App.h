@@ -51,8 +51,11 @@ public:
     void terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda);
     // The editor pinned its selection: `area` in global coordinates.
     void fixar(VistaCaptura* vista, QRectF area);
-    void salvarComo(const QImage& imagem);
-    void copiarImagem(const QImage& imagem);
+    // Encoding and writing run on pool threads; the dialog and the clipboard stay on this one.
+    QCoro::Task<> salvarComo(QImage imagem);
+    QCoro::Task<> copiarImagem(QImage imagem);
+    // Copies, then (when `reativar`) returns to the earlier window, then says so.
+    QCoro::Task<> copiarEAvisar(QImage imagem, bool reativar);
     static QString dataHora();
     QCoro::Task<> prepararEnvio(QImage imagem, std::optional<QString> legenda);
     std::optional<QString> salvarLocal(const QByteArray& dados, const QString& tipo);
@@ -100,6 +103,9 @@ public:
         enviarNuvem = Nuvem::enviar;
     static inline QString executavel; // empty: the running one
     QTimer relogioCaptura; // the trigger's delay
-    QTimer esperaBarras;   // lets hidden pinned toolbars leave the screen before the photos
+    QTimer esperaBarras;   // lets the hidden toast and pinned toolbars leave the screen before the photos
+
+private:
+    bool encerrando = false; // set by the destructor: a resumed capture stops at once
 
 };

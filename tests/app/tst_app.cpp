@@ -430,7 +430,7 @@ private slots:
     void copiar()
     {
         App a;
-        a.copiarImagem(amostra());
+        QCoro::waitFor(a.copiarImagem(amostra()));
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
         QVERIFY(m);
         QVERIFY(m->hasFormat(QStringLiteral("image/png")));
@@ -462,7 +462,7 @@ private slots:
             proposto = p;
             return std::optional(dir.filePath(nome));
         };
-        a.salvarComo(amostra());
+        QCoro::waitFor(a.salvarComo(amostra()));
         QVERIFY(proposto.startsWith(QStringLiteral("Retratito_")) && proposto.endsWith(QStringLiteral(".png")));
         QVERIFY(ler(dir.filePath(nome)).startsWith(inicio));
         QCOMPARE(avisoAtual(), (QPair<QString, QString>(QStringLiteral("Print salva"), dir.filePath(nome))));
@@ -475,8 +475,9 @@ private slots:
         // A target whose folder takes no temporary file: it must be left as it was.
         const QString alvo = QStringLiteral("/proc/self/comm");
         const QByteArray antes = ler(alvo);
-        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(alvo); };
-        a.salvarComo(amostra());
+        QList<std::optional<QString>> respostas{alvo, std::nullopt};
+        a.escolherArquivo = [&](const QString&, const QString&) { return respostas.takeFirst(); };
+        QCoro::waitFor(a.salvarComo(amostra()));
         QCOMPARE(ler(alvo), antes);
         QCOMPARE(alertas.visto.vezes, 1);
         QCOMPARE(alertas.visto.titulo, QStringLiteral("Não deu para salvar a print nesse lugar."));
@@ -489,11 +490,57 @@ private slots:
         f.write("bytes antigos");
         f.close();
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(arquivo); };
-        a.salvarComo(amostra());
+        respostas = {arquivo, std::nullopt};
+        QCoro::waitFor(a.salvarComo(amostra()));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(ler(arquivo), QByteArray("bytes antigos"));
         QCOMPARE(alertas.visto.vezes, 2);
+    }
+
+    // After a failed write the save dialog opens again for the same image, proposing the name
+    // that failed; only Cancel drops the print.
+    void salvarComoDeNovoDepoisDaFalha_data()
+    {
+        QTest::addColumn<QStringList>("respostas"); // "": Cancel; "ruim/...": under a regular file
+        QTest::addColumn<QString>("gravado");       // the file that ends up written, "" for none
+        QTest::newRow("cancelar depois") << QStringList{"ruim/a.png", ""} << "";
+        QTest::newRow("outro lugar depois") << QStringList{"ruim/a.png", "bom/b.png"} << "bom/b.png";
+        QTest::newRow("duas falhas") << QStringList{"ruim/a.png", "ruim/c.jpg", "bom/d.jpg"} << "bom/d.jpg";
+        QTest::newRow("cancelar de cara") << QStringList{""} << "";
+    }
+    void salvarComoDeNovoDepoisDaFalha()
+    {
+        QFETCH(QStringList, respostas);
+        QFETCH(QString, gravado);
+        QTemporaryDir dir;
+        QFile ruim(dir.filePath(QStringLiteral("ruim"))); // a regular file: nothing goes under it, even for root
+        QVERIFY(ruim.open(QIODevice::WriteOnly));
+        ruim.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bom")));
+        App a;
+        RespondeAlertas alertas;
+        QStringList propostos;
+        const QStringList todas = respostas;
+        a.escolherArquivo = [&](const QString& proposto, const QString&) -> std::optional<QString> {
+            propostos << proposto;
+            const QString r = respostas.takeFirst();
+            return r.isEmpty() ? std::nullopt : std::optional(dir.filePath(r));
+        };
+        QCoro::waitFor(a.salvarComo(amostra()));
+        QVERIFY(respostas.isEmpty()); // asked once per answer, never more
+        const int falhas = int(todas.filter(QStringLiteral("ruim/")).size());
+        QCOMPARE(alertas.visto.vezes, falhas);
+        for (int i = 1; i < propostos.size(); ++i)
+            QCOMPARE(propostos[i], QFileInfo(todas[i - 1]).fileName());
+        QStringList escritos = QDir(dir.filePath(QStringLiteral("bom"))).entryList(QDir::Files);
+        if (gravado.isEmpty()) {
+            QCOMPARE(escritos, QStringList{});
+        } else {
+            QCOMPARE(escritos, QStringList{QFileInfo(gravado).fileName()});
+            QImage volta(dir.filePath(gravado));
+            QCOMPARE(volta.size(), amostra().size());
+            QCOMPARE(avisoAtual().first, QStringLiteral("Print salva"));
+        }
     }
 
     void gravarSeguroCriaNovo()
