@@ -36,6 +36,8 @@
 
 namespace {
 const QString siteRaiz = QStringLiteral("https://retratito.app");
+// Added to a toast when the clipboard holds the only copy of the print.
+const QString naAreaDeTransferencia = QStringLiteral("\nA print ficou na área de transferência.");
 
 QString argumentoExec(const QString& caminho)
 {
@@ -612,11 +614,14 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
         if (!eu)
             co_return;
         if (!conta) {
-            if (const auto caminho = salvarLocal(envio->dados, envio->tipo))
+            if (const auto caminho = salvarLocal(envio->dados, envio->tipo)) {
                 Aviso::mostrar(QStringLiteral("Print salva no computador"), *caminho);
-            else
+                co_return;
+            }
+            co_await copiarImagem(imagem);
+            if (eu)
                 Aviso::mostrar(QStringLiteral("Não deu para guardar a print"),
-                               QStringLiteral("Confira a pasta das prints nas configurações."));
+                               QStringLiteral("Confira a pasta das prints nas configurações.") + naAreaDeTransferencia);
             co_return;
         }
     } else {
@@ -628,11 +633,11 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
     std::optional<QString> caminho;
     if (ajustes.salvarCopia || conta->visitante)
         caminho = salvarLocal(envio->dados, envio->tipo);
-    co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho);
+    co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho, imagem);
 }
 
 QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
-                          std::optional<QString> legenda, std::optional<QString> caminho)
+                          std::optional<QString> legenda, std::optional<QString> caminho, QImage imagem)
 {
     QPointer<App> eu(this);
     if (item)
@@ -684,16 +689,28 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         }
         if (!caminho)
             caminho = salvarLocal(dados, tipo);
+        if (!caminho) {
+            co_await copiarImagem(imagem);
+            if (!eu)
+                co_return;
+        }
         Aviso::mostrar(QStringLiteral("Entre de novo"),
                        caminho ? QStringLiteral("Sua sessão venceu. A print ficou salva no computador: ") + *caminho
-                               : QStringLiteral("Sua sessão venceu. Não deu para guardar a print no computador."));
+                               : QStringLiteral("Sua sessão venceu. Não deu para guardar a print no computador.")
+                                     + naAreaDeTransferencia);
     } else {
         if (!caminho)
             caminho = salvarLocal(dados, tipo);
+        if (!caminho) {
+            co_await copiarImagem(imagem);
+            if (!eu)
+                co_return;
+        }
         const QString mensagem = erroQZ ? erroQZ->mensagem : QStringLiteral("Confira a internet.");
         Aviso::mostrar(QStringLiteral("Não deu para enviar"),
                        mensagem + (caminho ? QStringLiteral("\nA print ficou salva no computador.")
-                                           : QStringLiteral("\nNão deu para guardar a print no computador.")));
+                                           : QStringLiteral("\nNão deu para guardar a print no computador.")
+                                                 + naAreaDeTransferencia));
     }
     atualizarDica();
 }

@@ -59,8 +59,9 @@ public:
     static QString dataHora();
     QCoro::Task<> prepararEnvio(QImage imagem, std::optional<QString> legenda);
     std::optional<QString> salvarLocal(const QByteArray& dados, const QString& tipo);
+    // `imagem` goes to the clipboard when the upload fails and no local copy could be made.
     QCoro::Task<> enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
-                         std::optional<QString> legenda, std::optional<QString> caminho);
+                         std::optional<QString> legenda, std::optional<QString> caminho, QImage imagem);
     void reativarAnterior();
     void atualizarDica();
 

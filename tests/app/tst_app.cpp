@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QDesktopServices>
 #include <QCoroTimer>
 #include <QMenu>
@@ -54,6 +55,44 @@ struct NuvemFalsa {
         };
     }
 };
+// Puts the pictures folder, and with it the default prints folder, under a regular file, where
+// nothing can be created, even by root; the user-dirs file comes back as it was.
+struct SemPastaDePrints {
+    QTemporaryDir dir;
+    QString dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   + QStringLiteral("/user-dirs.dirs");
+    QByteArray antes = ler(dirs);
+    SemPastaDePrints()
+    {
+        QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
+        arquivo.open(QIODevice::WriteOnly);
+        QFile f(dirs);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write("XDG_PICTURES_DIR=\"" + dir.filePath(QStringLiteral("arquivo/Imagens")).toUtf8() + "\"\n");
+    }
+    ~SemPastaDePrints()
+    {
+        QFile f(dirs);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(antes);
+    }
+};
+
+// The clipboard holds the print as a copy leaves it, or still the text the test put there.
+void verificarAreaDeTransferencia(bool comImagem)
+{
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(m);
+    if (!comImagem) {
+        QCOMPARE(m->text(), QStringLiteral("antes"));
+        return;
+    }
+    QImage png, tiff;
+    QVERIFY(png.loadFromData(m->data(QStringLiteral("image/png")), "png"));
+    QVERIFY(tiff.loadFromData(m->data(QStringLiteral("image/tiff")), "tiff"));
+    QCOMPARE(png.convertToFormat(QImage::Format_RGB32), amostra());
+    QCOMPARE(tiff.convertToFormat(QImage::Format_RGB32), amostra());
+}
 } // namespace
 
 class TstApp : public QObject {
@@ -262,6 +301,8 @@ private slots:
     }
 
     // Texts when the print could or could not be kept on this computer.
+    // Texts when the print could or could not be kept on this computer; with no copy anywhere the
+    // clipboard keeps it, as a copy would.
     void envioSemConta_data()
     {
         QTest::addColumn<bool>("pastaBoa");
@@ -269,17 +310,19 @@ private slots:
         QTest::addColumn<QString>("texto"); // "<caminho>": the copy's path
         QTest::newRow("copia feita") << true << "Print salva no computador" << "<caminho>";
         QTest::newRow("copia falhou") << false << "Não deu para guardar a print"
-                                      << "Confira a pasta das prints nas configurações.";
+            << "Confira a pasta das prints nas configurações.\nA print ficou na área de transferência.";
     }
     void envioSemConta()
     {
         QFETCH(bool, pastaBoa);
         QFETCH(QString, titulo);
         QFETCH(QString, texto);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!pastaBoa)
+            semPasta.emplace();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
         a.ajustes.avisos = false; // shown anyway
-        if (!pastaBoa)
-            a.ajustes.pasta = QStringLiteral("/proc/self");
         QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
         const auto [t, x] = avisoAtual();
         QCOMPARE(t, titulo);
@@ -290,6 +333,7 @@ private slots:
         } else {
             QCOMPARE(x, texto);
         }
+        verificarAreaDeTransferencia(!pastaBoa);
     }
 
     void envioFalha_data()
@@ -302,11 +346,13 @@ private slots:
         QTest::newRow("rede com copia") << "rede" << true << "Não deu para enviar"
             << "Sem conexão.\nA print ficou salva no computador." << true;
         QTest::newRow("rede sem copia") << "rede" << false << "Não deu para enviar"
-            << "Sem conexão.\nNão deu para guardar a print no computador." << true;
+            << "Sem conexão.\nNão deu para guardar a print no computador.\nA print ficou na área de transferência."
+            << true;
         QTest::newRow("sessao com copia") << "sessao" << true << "Entre de novo"
             << "Sua sessão venceu. A print ficou salva no computador: <caminho>" << false;
         QTest::newRow("sessao sem copia") << "sessao" << false << "Entre de novo"
-            << "Sua sessão venceu. Não deu para guardar a print no computador." << false;
+            << "Sua sessão venceu. Não deu para guardar a print no computador.\nA print ficou na área de transferência."
+            << false;
     }
     void envioFalha()
     {
@@ -315,13 +361,15 @@ private slots:
         QFETCH(QString, titulo);
         QFETCH(QString, texto);
         QFETCH(bool, contaFica);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!pastaBoa)
+            semPasta.emplace();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
         NuvemFalsa nuvem;
         nuvem.erro = ErroQZ(codigo, QStringLiteral("Sem conexão."));
         a.enviarNuvem = nuvem.funcao();
         a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
-        if (!pastaBoa)
-            a.ajustes.pasta = QStringLiteral("/proc/self");
         QCoro::waitFor(a.prepararEnvio(amostra(), QStringLiteral("legenda")));
         QCOMPARE(nuvem.chamadas, 1);
         const auto [t, x] = avisoAtual();
@@ -330,9 +378,12 @@ private slots:
         if (pastaBoa) {
             QCOMPARE(copias.size(), 1); // salvarCopia made it; no second copy after the failure
             texto.replace(QStringLiteral("<caminho>"), QDir(a.ajustes.pasta).filePath(copias.first()));
+        } else {
+            QCOMPARE(copias, QStringList{});
         }
         QCOMPARE(x, texto);
         QCOMPARE(a.sessao != nullptr, contaFica);
+        verificarAreaDeTransferencia(!pastaBoa);
     }
 
     // An upload that ends after a sign-out or another sign-in leaves the newer state alone.
