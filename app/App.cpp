@@ -65,6 +65,8 @@ App::App() : ajustes(Ajustes::ler())
 
 App::~App()
 {
+    delete item;
+    delete menu; // the tray's menu has no parent widget
     // A capture waiting for the hidden windows to leave the screen ends now, not never.
     encerrando = true;
     if (esperaBarras.isActive()) {

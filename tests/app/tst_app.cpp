@@ -111,6 +111,12 @@ private slots:
             QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), this, "abriu");
     }
 
+    void cleanupTestCase()
+    {
+        for (const char* esquema : {"http", "https", "file", "javascript", "smb"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(esquema));
+    }
+
     void init()
     {
         abertos.clear();
@@ -158,7 +164,6 @@ private slots:
         QVERIFY(!a.menu->actions()[4]->isEnabled()); // the account line
         QVERIFY(a.menu->actions()[0]->font().bold());
         QVERIFY(a.menu->actions()[conta == 1 ? 8 : 7]->isChecked()); // avisos on by default
-        delete a.menu;
     }
 
     // Qt's own dialogs speak Portuguese once the start-up installed its translation.
@@ -200,6 +205,24 @@ private slots:
         a.capturar(0.3); // a second trigger during the delay leaves no trace
         QCOMPARE(a.relogioCaptura.interval(), 150);
         a.relogioCaptura.stop();
+    }
+
+    // A shown toast leaves the screen before the photos, which wait for it as for pinned toolbars;
+    // a delegate that goes meanwhile takes the waiting capture with it (nothing left suspended).
+    void avisoSaiAntesDaFoto()
+    {
+        RespondeAlertas alertas; // offscreen photos may fail with an alert
+        Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+        QPointer<QWidget> painel = Aviso::atual()->painel();
+        auto a = std::make_unique<App>();
+        a->capturar(0);
+        QCOMPARE(Aviso::atual(), nullptr);
+        QVERIFY(!painel || !painel->isVisible());
+        QVERIFY(a->esperaBarras.isActive());
+        QVERIFY(!a->controlador);
+        a.reset();
+        QTest::qWait(0);
+        QCOMPARE(alertas.visto.vezes, 0); // the capture ended with its delegate: no photos, no alert
     }
 
     void sessaoWayland()
