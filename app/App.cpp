@@ -34,6 +34,10 @@
 #include <QSystemTrayIcon>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 const QString siteRaiz = QStringLiteral("https://retratito.app");
 // Added to a toast when the clipboard holds the only copy of the print.
@@ -61,6 +65,15 @@ App::App() : ajustes(Ajustes::ler())
     esperaBarras.setSingleShot(true);
     esperaBarras.setInterval(120);
     connect(&relogioCaptura, &QTimer::timeout, this, [this] { fotografar(); });
+    relogioMemoria.setSingleShot(true);
+    relogioMemoria.setInterval(0);
+    connect(&relogioMemoria, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        // glibc keeps freed photos and encoder buffers in its arenas (the pool threads' included)
+        // for reuse; a tray program idles for days, so they go back to the system now.
+        malloc_trim(0);
+#endif
+    });
 }
 
 App::~App()
@@ -344,6 +357,7 @@ QCoro::Task<> App::fotografar()
         co_return;
     if (!erro.isEmpty()) {
         capturando = false;
+        devolverMemoria();
         if (acessoTela())
             UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
         else
@@ -360,18 +374,30 @@ QCoro::Task<> App::fotografar()
         if (eu)
             eu->fixar(v, area);
     };
-    if (controlador)
-        controlador->deleteLater();
+    soltarControlador();
     controlador = c;
     c->mostrar();
 }
 
+void App::soltarControlador()
+{
+    if (!controlador)
+        return;
+    // Once its windows and photos are gone, their memory goes back to the system.
+    connect(controlador, &QObject::destroyed, this, &App::devolverMemoria);
+    // The controller is still on the stack that called us: release it later.
+    controlador->deleteLater();
+    controlador = nullptr;
+}
+
+void App::devolverMemoria()
+{
+    relogioMemoria.start();
+}
+
 void App::fixar(VistaCaptura* vista, QRectF area)
 {
-    // The controller is still on the stack that called us: release it later.
-    if (controlador)
-        controlador->deleteLater();
-    controlador = nullptr;
+    soltarControlador();
     capturando = false;
     ajustes.salvar();
     QPointer<App> eu(this);
@@ -387,8 +413,10 @@ void App::fixar(VistaCaptura* vista, QRectF area)
                 ++eu->enviando;
                 [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
                     co_await eu->prepararEnvio(img, leg);
-                    if (eu)
+                    if (eu) {
                         --eu->enviando;
+                        eu->devolverMemoria();
+                    }
                 }(eu, imagem, legenda);
                 break;
             case Acao::copiar:
@@ -424,10 +452,7 @@ void App::reativarAnterior()
 
 void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda)
 {
-    // The controller is still on the stack that called us: release it later.
-    if (controlador)
-        controlador->deleteLater();
-    controlador = nullptr;
+    soltarControlador();
     capturando = false;
     ajustes.salvar();
     if (!imagem) {
@@ -440,8 +465,10 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
         QPointer<App> eu(this);
         [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
             co_await eu->prepararEnvio(img, leg);
-            if (eu)
+            if (eu) {
                 --eu->enviando;
+                eu->devolverMemoria();
+            }
         }(eu, *imagem, legenda);
         break;
     }
@@ -485,6 +512,7 @@ QCoro::Task<> App::copiarImagem(QImage imagem)
     if (!bytesTiff.isEmpty())
         dados->setData(QStringLiteral("image/tiff"), bytesTiff);
     QGuiApplication::clipboard()->setMimeData(dados, QClipboard::Clipboard);
+    devolverMemoria(); // the encoders' buffers
 }
 
 QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
@@ -560,6 +588,7 @@ QCoro::Task<> App::salvarComo(QImage imagem)
         const bool gravou = co_await gravando;
         if (!eu)
             co_return;
+        devolverMemoria();
         if (gravou) {
             if (ajustes.avisos)
                 Aviso::mostrar(QStringLiteral("Print salva"), alvo, QFileInfo(alvo).absolutePath(),

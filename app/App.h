@@ -105,8 +105,12 @@ public:
     static inline QString executavel; // empty: the running one
     QTimer relogioCaptura; // the trigger's delay
     QTimer esperaBarras;   // lets the hidden toast and pinned toolbars leave the screen before the photos
+    QTimer relogioMemoria; // gives freed memory back to the system, once the current work is done
+    void devolverMemoria();
 
 private:
+    // Lets go of the editor (later: it may be calling us) and then of its memory.
+    void soltarControlador();
     bool encerrando = false; // set by the destructor: a resumed capture stops at once
 
 };
