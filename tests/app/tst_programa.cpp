@@ -18,7 +18,7 @@ xcb_window_t raiz() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->
 xcb_atom_t atomo(const char* nome)
 {
     auto* r = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, uint16_t(std::strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
