@@ -7,50 +7,15 @@ set -u
 build=$(realpath "${1:-build}")
 exe="$build/retratito"
 [ -x "$exe" ] || { echo "memoria.sh: $exe não existe (compile antes)" >&2; exit 1; }
-for p in Xvfb xrandr openbox xprop xdotool xclip dbus-run-session; do
-  command -v "$p" >/dev/null || { echo "memoria.sh: falta o programa $p" >&2; exit 1; }
-done
+# The same throw-away home, X server, window manager and D-Bus session as the tests.
+if [ -z "${RETRATITO_TESTE_RAIZ:-}" ]; then
+  exec "$(dirname "$0")/../tests/ambiente.sh" --xvfb 2560x1440 --duas-telas --wm --usa xdotool --usa xclip \
+    -- bash "$0" "$build"
+fi
 
-raiz=$(mktemp -d /tmp/retratito-memoria.XXXXXX)
-pids=()
-limpar() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$raiz"
-}
-trap limpar EXIT
-
-export HOME="$raiz/home" XDG_CONFIG_HOME="$raiz/home/.config" XDG_DATA_HOME="$raiz/home/.local/share"
-export XDG_CACHE_HOME="$raiz/home/.cache" XDG_RUNTIME_DIR="$raiz/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME/Imagens"
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-echo 'XDG_PICTURES_DIR="$HOME/Imagens"' > "$XDG_CONFIG_HOME/user-dirs.dirs"
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
-
-# The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 2560x1440x24 +extension RANDR \
-  3>"$raiz/tela" >"$raiz/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$raiz/tela" ] && break; sleep 0.05; done
-[ -s "$raiz/tela" ] || { echo "Xvfb não subiu" >&2; cat "$raiz/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$raiz/tela")" QT_QPA_PLATFORM=xcb
-xrandr --setmonitor E 1280/338x1440/381+0+0 screen >/dev/null
-xrandr --setmonitor D 1280/338x1440/381+1280+0 none >/dev/null
-
-# Debian's openbox binds Print and Super keys; the program's shortcuts must be free.
-sed -e '/<keybind key="Print">/,/<\/keybind>/d' -e '/<keybind key="A-Print">/,/<\/keybind>/d' \
-    -e '/<keybind key="W-[^"]*">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml > "$raiz/rc.xml"
-openbox --config-file "$raiz/rc.xml" >"$raiz/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-sleep 0.3
-
-# The shell writes its own id, then becomes the program: that id is the program's.
-dbus-run-session -- sh -c 'echo $$ > "$1"; exec "$2" --bandeja' sh "$raiz/pid" "$exe" >"$raiz/retratito.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$raiz/pid" ] && break; sleep 0.05; done
-pid=$(cat "$raiz/pid" 2>/dev/null)
-[ -n "$pid" ] || { echo "o programa não subiu" >&2; cat "$raiz/retratito.log" >&2; exit 1; }
+"$exe" --bandeja >"$RETRATITO_TESTE_RAIZ/retratito.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
 
 kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 mb() { awk -v v="$1" 'BEGIN { printf "%.1f MB", v / 1024 }'; }
