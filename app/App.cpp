@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QCursor>
 #include <QDateTime>
@@ -31,9 +32,16 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QtConcurrent/QtConcurrentRun>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 const QString siteRaiz = QStringLiteral("https://retratito.app");
+// Added to a toast when the clipboard holds the only copy of the print.
+const QString naAreaDeTransferencia = QStringLiteral("\nA print ficou na área de transferência.");
 
 QString argumentoExec(const QString& caminho)
 {
@@ -57,15 +65,34 @@ App::App() : ajustes(Ajustes::ler())
     esperaBarras.setSingleShot(true);
     esperaBarras.setInterval(120);
     connect(&relogioCaptura, &QTimer::timeout, this, [this] { fotografar(); });
+    relogioMemoria.setSingleShot(true);
+    relogioMemoria.setInterval(0);
+    connect(&relogioMemoria, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        // glibc keeps freed photos and encoder buffers in its arenas (the pool threads' included)
+        // for reuse; a tray program idles for days, so they go back to the system now.
+        malloc_trim(0);
+#endif
+    });
 }
 
-App::~App() = default;
+App::~App()
+{
+    delete item;
+    delete menu; // the tray's menu has no parent widget
+    // A capture waiting for the hidden windows to leave the screen ends now, not never.
+    encerrando = true;
+    if (esperaBarras.isActive()) {
+        esperaBarras.stop();
+        QMetaObject::invokeMethod(&esperaBarras, "timeout");
+    }
+}
 
 QCoro::Task<> App::iniciar()
 {
     QPointer<App> eu(this);
     menu = new QMenu;
-    item = new QSystemTrayIcon(Icone::aplicativo(), this);
+    item = new QSystemTrayIcon(IconeApp::aplicativo(), this);
     item->setContextMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &App::montarMenu);
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -114,11 +141,14 @@ QCoro::Task<> App::iniciar()
     if (!eu)
         co_return;
     if (guardada) {
-        carregarSessao(guardada->first, guardada->second);
+        // Greeting and permission first; the stored account is renewed after them.
         if (!quieto)
             Aviso::mostrar(QStringLiteral("Retratito aberto"), atalhos->instrucao() + QStringLiteral(" para tirar print."));
         if (!acessoTela())
             pedirPermissao();
+        if (!eu)
+            co_return;
+        carregarSessao(guardada->first, guardada->second);
     } else {
         co_await boasVindas(false);
         if (eu && !acessoTela())
@@ -178,9 +208,9 @@ void App::montarMenu()
     negrito.setBold(true);
     add(QStringLiteral("Tirar print"), false, [](App& a) { a.capturar(0.3); })->setFont(negrito);
     add(QStringLiteral("Minhas prints (site)"), false,
-        [](App&) { UI::abrir(siteRaiz + QStringLiteral("/retratito/galeria")); });
+        [](App&) { UI::abrirWeb(siteRaiz + QStringLiteral("/retratito/galeria")); });
     add(QStringLiteral("Pasta das prints no computador"), false, [](App& a) {
-        UI::abrir(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
+        UI::abrirPasta(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
     });
     menu->addSeparator();
     QAction* conta = menu->addAction(descConta());
@@ -296,8 +326,9 @@ QCoro::Task<> App::fotografar()
         pedirPermissao();
         co_return;
     }
-    // Pinned toolbars must not appear in the photos.
-    bool escondeu = false;
+    // Neither our toast nor pinned toolbars may appear in the photos.
+    bool escondeu = Aviso::atual() != nullptr;
+    Aviso::esconder();
     for (Fixada* f : QList<Fixada*>(fixadas)) {
         if (!f->barraVisivel)
             continue;
@@ -310,7 +341,7 @@ QCoro::Task<> App::fotografar()
     if (escondeu) {
         esperaBarras.start();
         co_await esperaBarras;
-        if (!eu)
+        if (!eu || encerrando)
             co_return;
     }
     QList<FotoTela> fotos;
@@ -326,6 +357,7 @@ QCoro::Task<> App::fotografar()
         co_return;
     if (!erro.isEmpty()) {
         capturando = false;
+        devolverMemoria();
         if (acessoTela())
             UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
         else
@@ -343,18 +375,30 @@ QCoro::Task<> App::fotografar()
         if (eu)
             eu->fixar(v, area);
     };
-    if (controlador)
-        controlador->deleteLater();
+    soltarControlador();
     controlador = c;
     c->mostrar();
 }
 
+void App::soltarControlador()
+{
+    if (!controlador)
+        return;
+    // Once its windows and photos are gone, their memory goes back to the system.
+    connect(controlador, &QObject::destroyed, this, &App::devolverMemoria);
+    // The controller is still on the stack that called us: release it later.
+    controlador->deleteLater();
+    controlador = nullptr;
+}
+
+void App::devolverMemoria()
+{
+    relogioMemoria.start();
+}
+
 void App::fixar(VistaCaptura* vista, QRectF area)
 {
-    // The controller is still on the stack that called us: release it later.
-    if (controlador)
-        controlador->deleteLater();
-    controlador = nullptr;
+    soltarControlador();
     capturando = false;
     ajustes.salvar();
     QPointer<App> eu(this);
@@ -370,14 +414,14 @@ void App::fixar(VistaCaptura* vista, QRectF area)
                 ++eu->enviando;
                 [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
                     co_await eu->prepararEnvio(img, leg);
-                    if (eu)
+                    if (eu) {
                         --eu->enviando;
+                        eu->devolverMemoria();
+                    }
                 }(eu, imagem, legenda);
                 break;
             case Acao::copiar:
-                eu->copiarImagem(imagem);
-                if (eu->ajustes.avisos)
-                    Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+                eu->copiarEAvisar(imagem, false);
                 break;
             case Acao::salvar:
                 eu->salvarComo(imagem);
@@ -409,10 +453,7 @@ void App::reativarAnterior()
 
 void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda)
 {
-    // The controller is still on the stack that called us: release it later.
-    if (controlador)
-        controlador->deleteLater();
-    controlador = nullptr;
+    soltarControlador();
     capturando = false;
     ajustes.salvar();
     if (!imagem) {
@@ -425,20 +466,22 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
         QPointer<App> eu(this);
         [](QPointer<App> eu, QImage img, std::optional<QString> leg) -> QCoro::Task<> {
             co_await eu->prepararEnvio(img, leg);
-            if (eu)
+            if (eu) {
                 --eu->enviando;
+                eu->devolverMemoria();
+            }
         }(eu, *imagem, legenda);
         break;
     }
     case Acao::copiar:
-        copiarImagem(*imagem);
-        reativarAnterior();
-        if (ajustes.avisos)
-            Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+        copiarEAvisar(*imagem, true);
         break;
     case Acao::salvar:
-        salvarComo(*imagem);
-        reativarAnterior();
+        [](QPointer<App> eu, QImage img) -> QCoro::Task<> {
+            co_await eu->salvarComo(img);
+            if (eu)
+                eu->reativarAnterior();
+        }(QPointer<App>(this), *imagem);
         break;
     case Acao::cancelar:
     case Acao::fixar:
@@ -447,17 +490,42 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
     }
 }
 
-void App::copiarImagem(const QImage& imagem)
+QCoro::Task<> App::copiarImagem(QImage imagem)
 {
+    QPointer<App> eu(this);
+    // Both encodings run on pool threads, side by side; the GUI thread only hands them over.
+    QFuture<std::optional<QByteArray>> png =
+        QtConcurrent::run([imagem] { return Imagem::dados(imagem, Imagem::Tipo::png); });
+    QFuture<QByteArray> tiff = QtConcurrent::run([imagem] {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        return QImageWriter(&b, "tiff").write(imagem) ? bytes : QByteArray();
+    });
+    imagem = QImage(); // the encoders hold their own references
+    const std::optional<QByteArray> bytesPng = co_await png;
+    const QByteArray bytesTiff = co_await tiff;
+    if (!eu)
+        co_return;
     auto* dados = new QMimeData;
-    if (auto png = Imagem::dados(imagem, Imagem::Tipo::png))
-        dados->setData(QStringLiteral("image/png"), *png);
-    QByteArray tiff;
-    QBuffer b(&tiff);
-    b.open(QIODevice::WriteOnly);
-    if (QImageWriter(&b, "tiff").write(imagem))
-        dados->setData(QStringLiteral("image/tiff"), tiff);
+    if (bytesPng)
+        dados->setData(QStringLiteral("image/png"), *bytesPng);
+    if (!bytesTiff.isEmpty())
+        dados->setData(QStringLiteral("image/tiff"), bytesTiff);
     QGuiApplication::clipboard()->setMimeData(dados, QClipboard::Clipboard);
+    devolverMemoria(); // the encoders' buffers
+}
+
+QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
+{
+    QPointer<App> eu(this);
+    co_await copiarImagem(std::move(imagem));
+    if (!eu)
+        co_return;
+    if (reativar)
+        reativarAnterior();
+    if (ajustes.avisos)
+        Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
 }
 
 QString App::dataHora()
@@ -488,33 +556,51 @@ bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
     return true;
 }
 
-void App::salvarComo(const QImage& imagem)
+QCoro::Task<> App::salvarComo(QImage imagem)
 {
-    const QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
-    std::optional<QString> caminho;
-    if (escolherArquivo) {
-        caminho = escolherArquivo(proposto, ajustes.pasta);
-    } else {
-        QFileDialog d(nullptr, QString(), ajustes.pasta);
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")});
-        d.selectFile(proposto);
-        d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        d.setOption(QFileDialog::DontConfirmOverwrite, false);
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
-            caminho = d.selectedFiles().first();
+    QPointer<App> eu(this);
+    QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
+    // Only the user's Cancel drops the print: after a failed write the dialog opens again.
+    for (;;) {
+        std::optional<QString> caminho;
+        if (escolherArquivo) {
+            caminho = escolherArquivo(proposto, ajustes.pasta);
+        } else {
+            QFileDialog d(nullptr, QString(), ajustes.pasta);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            d.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")});
+            d.selectFile(proposto);
+            d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            d.setOption(QFileDialog::DontConfirmOverwrite, false);
+            if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
+                caminho = d.selectedFiles().first();
+        }
+        if (!eu || !caminho || caminho->isEmpty())
+            co_return;
+        const QString ext = QFileInfo(*caminho).suffix().toLower();
+        const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
+        const QString alvo = *caminho;
+        // A named future: GCC 12 mishandles temporaries inside a co_await expression.
+        QFuture<bool> gravando = QtConcurrent::run([imagem, jpeg, alvo] {
+            const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92)
+                                    : Imagem::dados(imagem, Imagem::Tipo::png);
+            return dados && gravarSeguro(alvo, *dados);
+        });
+        const bool gravou = co_await gravando;
+        if (!eu)
+            co_return;
+        devolverMemoria();
+        if (gravou) {
+            if (ajustes.avisos)
+                Aviso::mostrar(QStringLiteral("Print salva"), alvo, QFileInfo(alvo).absolutePath(),
+                               Aviso::Abre::pasta);
+            co_return;
+        }
+        UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
+        if (!eu)
+            co_return;
+        proposto = QFileInfo(alvo).fileName();
     }
-    if (!caminho || caminho->isEmpty())
-        return;
-    const QString ext = QFileInfo(*caminho).suffix().toLower();
-    const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
-    const auto dados = jpeg ? Imagem::dados(imagem, Imagem::Tipo::jpeg, 0.92) : Imagem::dados(imagem, Imagem::Tipo::png);
-    if (dados && gravarSeguro(*caminho, *dados)) {
-        if (ajustes.avisos)
-            Aviso::mostrar(QStringLiteral("Print salva"), *caminho, QFileInfo(*caminho).absolutePath());
-        return;
-    }
-    UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
 }
 
 std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
@@ -546,7 +632,11 @@ std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& 
 QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
 {
     QPointer<App> eu(this);
-    const auto envio = Imagem::paraEnvio(imagem);
+    QFuture<std::optional<Imagem::Envio>> codificando =
+        QtConcurrent::run([imagem] { return Imagem::paraEnvio(imagem); });
+    const std::optional<Imagem::Envio> envio = co_await codificando;
+    if (!eu)
+        co_return;
     if (!envio) {
         UI::alerta(QStringLiteral("Não deu para montar a imagem da print."), QString(), {QStringLiteral("OK")});
         co_return;
@@ -556,11 +646,14 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
         if (!eu)
             co_return;
         if (!conta) {
-            if (const auto caminho = salvarLocal(envio->dados, envio->tipo))
+            if (const auto caminho = salvarLocal(envio->dados, envio->tipo)) {
                 Aviso::mostrar(QStringLiteral("Print salva no computador"), *caminho);
-            else
+                co_return;
+            }
+            co_await copiarImagem(imagem);
+            if (eu)
                 Aviso::mostrar(QStringLiteral("Não deu para guardar a print"),
-                               QStringLiteral("Confira a pasta das prints nas configurações."));
+                               QStringLiteral("Confira a pasta das prints nas configurações.") + naAreaDeTransferencia);
             co_return;
         }
     } else {
@@ -572,11 +665,11 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
     std::optional<QString> caminho;
     if (ajustes.salvarCopia || conta->visitante)
         caminho = salvarLocal(envio->dados, envio->tipo);
-    co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho);
+    co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho, imagem);
 }
 
 QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
-                          std::optional<QString> legenda, std::optional<QString> caminho)
+                          std::optional<QString> legenda, std::optional<QString> caminho, QImage imagem)
 {
     QPointer<App> eu(this);
     if (item)
@@ -618,7 +711,7 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         if (r->apagada || conta->visitante || notas.contains(QStringLiteral("200 prints")) || ajustes.avisos)
             Aviso::mostrar(QStringLiteral("Link copiado!"), r->link + notas, r->link);
         if (ajustes.abrirLink)
-            UI::abrir(r->link);
+            UI::abrirWeb(r->link);
     } else if (erroQZ && erroQZ->codigo == QLatin1String("sessao")) {
         if (mesmaConta) {
             sessao.reset();
@@ -628,16 +721,28 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         }
         if (!caminho)
             caminho = salvarLocal(dados, tipo);
+        if (!caminho) {
+            co_await copiarImagem(imagem);
+            if (!eu)
+                co_return;
+        }
         Aviso::mostrar(QStringLiteral("Entre de novo"),
                        caminho ? QStringLiteral("Sua sessão venceu. A print ficou salva no computador: ") + *caminho
-                               : QStringLiteral("Sua sessão venceu. Não deu para guardar a print no computador."));
+                               : QStringLiteral("Sua sessão venceu. Não deu para guardar a print no computador.")
+                                     + naAreaDeTransferencia);
     } else {
         if (!caminho)
             caminho = salvarLocal(dados, tipo);
+        if (!caminho) {
+            co_await copiarImagem(imagem);
+            if (!eu)
+                co_return;
+        }
         const QString mensagem = erroQZ ? erroQZ->mensagem : QStringLiteral("Confira a internet.");
         Aviso::mostrar(QStringLiteral("Não deu para enviar"),
                        mensagem + (caminho ? QStringLiteral("\nA print ficou salva no computador.")
-                                           : QStringLiteral("\nNão deu para guardar a print no computador.")));
+                                           : QStringLiteral("\nNão deu para guardar a print no computador.")
+                                                 + naAreaDeTransferencia));
     }
     atualizarDica();
 }

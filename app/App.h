@@ -51,13 +51,17 @@ public:
     void terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional<QString> legenda);
     // The editor pinned its selection: `area` in global coordinates.
     void fixar(VistaCaptura* vista, QRectF area);
-    void salvarComo(const QImage& imagem);
-    void copiarImagem(const QImage& imagem);
+    // Encoding and writing run on pool threads; the dialog and the clipboard stay on this one.
+    QCoro::Task<> salvarComo(QImage imagem);
+    QCoro::Task<> copiarImagem(QImage imagem);
+    // Copies, then (when `reativar`) returns to the earlier window, then says so.
+    QCoro::Task<> copiarEAvisar(QImage imagem, bool reativar);
     static QString dataHora();
     QCoro::Task<> prepararEnvio(QImage imagem, std::optional<QString> legenda);
     std::optional<QString> salvarLocal(const QByteArray& dados, const QString& tipo);
+    // `imagem` goes to the clipboard when the upload fails and no local copy could be made.
     QCoro::Task<> enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
-                         std::optional<QString> legenda, std::optional<QString> caminho);
+                         std::optional<QString> legenda, std::optional<QString> caminho, QImage imagem);
     void reativarAnterior();
     void atualizarDica();
 
@@ -101,6 +105,13 @@ public:
         enviarNuvem = Nuvem::enviar;
     static inline QString executavel; // empty: the running one
     QTimer relogioCaptura; // the trigger's delay
-    QTimer esperaBarras;   // lets hidden pinned toolbars leave the screen before the photos
+    QTimer esperaBarras;   // lets the hidden toast and pinned toolbars leave the screen before the photos
+    QTimer relogioMemoria; // gives freed memory back to the system, once the current work is done
+    void devolverMemoria();
+
+private:
+    // Lets go of the editor (later: it may be calling us) and then of its memory.
+    void soltarControlador();
+    bool encerrando = false; // set by the destructor: a resumed capture stops at once
 
 };

@@ -1,5 +1,9 @@
 #include "app/Entrada.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 QStringList argumentos;
 QApplication* app = nullptr;
 
@@ -39,4 +43,16 @@ std::optional<Escolha> escolherCenario(const QStringList& args)
         }
     }
     return std::nullopt;
+}
+
+bool traduzirQt(QCoreApplication& aplicacao)
+{
+    // Our own texts are written in Portuguese; only Qt's dialogs need a translation.
+    auto* traducao = new QTranslator(&aplicacao);
+    if (!traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(traducao)) {
+        delete traducao;
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QApplication;
+class QCoreApplication;
 
 extern QStringList argumentos;
 extern QApplication* app;
@@ -18,6 +19,11 @@ struct Escolha {
     Cenario cenario;
     QString valor; // empty for flags without a value
 };
+
+// Installs Qt's own Brazilian Portuguese translation (qtbase_pt_BR from Qt's translations folder)
+// on the application, so its file and colour dialogs speak the user's language; false when the
+// file is missing.
+bool traduzirQt(QCoreApplication& aplicacao);
 
 // The first of the nine self-test flags that matches, in their fixed order.
 std::optional<Escolha> escolherCenario(const QStringList& args);

@@ -6,8 +6,18 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Photos are decoded and encoded on pool threads. With an arena per thread, glibc keeps tens of
+    // megabytes of freed photo memory in each (above what malloc_trim can return); two arenas keep
+    // an idle tray program near its starting size after many captures, at no measured cost.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QApplication a(argc, argv);
     argumentos = a.arguments();
     app = &a;
@@ -15,7 +25,8 @@ int main(int argc, char** argv)
     a.setApplicationVersion(QStringLiteral(RETRATITO_VERSAO));
     a.setDesktopFileName(QStringLiteral("app.retratito.Retratito"));
     a.setQuitOnLastWindowClosed(false);
-    a.setWindowIcon(Icone::aplicativo(64));
+    a.setWindowIcon(IconeApp::aplicativo(64));
+    traduzirQt(a);
 
     if (const auto escolha = escolherCenario(argumentos)) {
         const QString v = escolha->valor;

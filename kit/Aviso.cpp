@@ -64,7 +64,7 @@ protected:
 };
 } // namespace
 
-Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link)
+Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link, Abre abre)
     : eu(std::make_shared<Aviso*>(this))
 {
     comCompositor = ListaJanelas::haCompositor();
@@ -128,9 +128,13 @@ Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QS
         if (auto a = fraco.lock())
             (*a)->fechar();
     });
-    view->aoClicar = [fraco, link] {
-        if (link)
-            UI::abrir(*link);
+    view->aoClicar = [fraco, link, abre] {
+        if (link) {
+            if (abre == Abre::pasta)
+                UI::abrirPasta(*link);
+            else
+                UI::abrirWeb(*link);
+        }
         if (auto a = fraco.lock())
             (*a)->fechar();
     };
@@ -150,12 +154,18 @@ Aviso::~Aviso()
     }
 }
 
-void Aviso::mostrar(const QString& titulo, const QString& texto, const std::optional<QString>& link)
+void Aviso::mostrar(const QString& titulo, const QString& texto, const std::optional<QString>& link, Abre abre)
 {
     if (atual_)
         atual_->fechar();
-    atual_ = new Aviso(titulo, texto, link);
+    atual_ = new Aviso(titulo, texto, link, abre);
     atual_->abrir();
+}
+
+void Aviso::esconder()
+{
+    if (atual_)
+        atual_->fechar();
 }
 
 void Aviso::abrir()

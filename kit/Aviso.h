@@ -11,16 +11,23 @@ class QTimer;
 
 class Aviso {
 public:
+    // What a click on the toast opens: a web address (the default, and the only kind a link that
+    // came from the network may be), or one of the program's own folders.
+    enum class Abre { web, pasta };
+
     // Builds the toast's window without showing it; the text is cut to 400 characters
     // (user-perceived), the title is never cut.
-    Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link = std::nullopt);
+    Aviso(const QString& titulo, const QString& texto, const std::optional<QString>& link = std::nullopt,
+          Abre abre = Abre::web);
     ~Aviso();
     Aviso(const Aviso&) = delete;
     Aviso& operator=(const Aviso&) = delete;
 
     // Closes the toast on screen at once, if any, and shows a new one.
     static void mostrar(const QString& titulo, const QString& texto,
-                        const std::optional<QString>& link = std::nullopt);
+                        const std::optional<QString>& link = std::nullopt, Abre abre = Abre::web);
+    // Takes the toast on screen, if any, off it at once (before a photo of the screens).
+    static void esconder();
     // The toast on screen now, if any.
     static Aviso* atual() { return atual_; }
 

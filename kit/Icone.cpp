@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace Icone {
+namespace IconeApp {
 QIcon aplicativo(int lado)
 {
     QIcon icone;
@@ -30,4 +30,4 @@ QIcon aplicativo(int lado)
     }
     return icone;
 }
-} // namespace Icone
+} // namespace IconeApp

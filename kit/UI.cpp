@@ -1,12 +1,14 @@
 #include "kit/UI.h"
 
-#include "kit/BotaoAcao.h"
-#include "kit/Tema.h"
+#include "app/BotaoAcao.h"
+#include "app/Tema.h"
+#include "cloud/Config.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -198,23 +200,39 @@ int alerta(const QString& titulo, const QString& detalhe, const QStringList& bot
     return d.exec();
 }
 
-void abrir(const QString& texto)
+std::optional<QUrl> enderecoWeb(const QString& endereco, bool emu)
 {
-    QUrl url;
-    if (texto.startsWith(u'/')) {
-        url = QUrl::fromLocalFile(texto);
-    } else {
-        url = QUrl(texto, QUrl::StrictMode);
-        if (!url.isValid())
-            return;
-        const QString esquema = url.scheme();
-        const bool web = (esquema == u"http" || esquema == u"https") && !url.host().isEmpty();
-        // Only web pages and local files: other schemes could start arbitrary handlers.
-        if (!web && !url.isLocalFile())
-            return;
-        if (url.isLocalFile() && !url.host().isEmpty())
-            return;
-    }
-    QDesktopServices::openUrl(url);
+    const QUrl url(endereco, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString esquema = url.scheme(); // QUrl keeps schemes in lower case
+    if (esquema == u"https")
+        return url;
+    // The local stand-in for the services speaks plain http on the loopback address.
+    if (emu && esquema == u"http" && url.host() == u"127.0.0.1")
+        return url;
+    return std::nullopt;
+}
+
+std::optional<QUrl> enderecoPasta(const QString& caminho)
+{
+    if (!caminho.startsWith(u'/'))
+        return std::nullopt;
+    const QFileInfo info(caminho);
+    if (!info.isDir())
+        return std::nullopt;
+    return QUrl::fromLocalFile(info.absoluteFilePath());
+}
+
+void abrirWeb(const QString& endereco)
+{
+    if (const auto url = enderecoWeb(endereco, Config::emu()))
+        QDesktopServices::openUrl(*url);
+}
+
+void abrirPasta(const QString& caminho)
+{
+    if (const auto url = enderecoPasta(caminho))
+        QDesktopServices::openUrl(*url);
 }
 } // namespace UI

@@ -1,12 +1,14 @@
 #pragma once
-// Window kit: the standard dark window, the modal alert, opening a file or a link,
-// and the wrapping label the kit's windows share.
+// Window kit: the standard dark window, the modal alert, opening a web page or one of our
+// folders, and the wrapping label the kit's windows share.
 #include <QFont>
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace UI {
 // A titled dark window (Fusion + Tema::escuro, background Tema::noite) around `conteudo`,
@@ -20,9 +22,18 @@ std::unique_ptr<QWidget> janela(const QString& titulo, QWidget* conteudo, int ma
 int alerta(const QString& titulo, const QString& detalhe, const QStringList& botoes,
            QWidget* pai = nullptr);
 
-// Opens a text beginning with "/" as a local file, an http or https address (or a local
-// file URL) as such; anything else (other schemes, text that is no valid URL) opens nothing.
-void abrir(const QString& texto);
+// Opening is split in two so that text from the network (an upload's link, a toast's link) can
+// only ever reach the browser, never a local file or another URL handler.
+//
+// Opens an https address with a host in the browser; in emulator mode also http to 127.0.0.1.
+// Anything else opens nothing.
+void abrirWeb(const QString& endereco);
+// Opens one of the program's own folders (the prints folder, the folder a print was just saved
+// in) in the file manager: an absolute path of an existing folder, else nothing.
+void abrirPasta(const QString& caminho);
+// What each of the two would hand to the desktop; `emu` is the emulator switch.
+std::optional<QUrl> enderecoWeb(const QString& endereco, bool emu);
+std::optional<QUrl> enderecoPasta(const QString& caminho);
 
 // Plain text (never rich text) wrapping at word boundaries, or anywhere inside a word that
 // is too long, within `larguraMax`; its size is fixed to the laid-out text. "\n" breaks lines.

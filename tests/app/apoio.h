@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 struct AlertaVisto {
     QString titulo, detalhe;
@@ -28,11 +29,14 @@ public:
             visto.titulo = t ? t->texto() : QString();
             visto.detalhe = x ? x->texto() : QString();
             ++visto.vezes;
+            if (aoVer)
+                aoVer();
             d->done(this->botao);
         });
         relogio.start();
     }
     AlertaVisto visto;
+    std::function<void()> aoVer; // runs while the alert is open
 
 private:
     int botao;

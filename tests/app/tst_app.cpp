@@ -1,11 +1,19 @@
 #include "app/App.h"
 #include "nucleo/Atalhos.h"
 #include "app/Entrada.h"
-#include "nucleo/Guarda.h"
+#include "app/Guarda.h"
+#include "app/Icone.h"
+#include "editor/Icones.h" // with the application icon: the two names must not clash
 #include "cloud/Sessao.h"
 #include "tests/app/apoio.h"
 
 #include <QClipboard>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QDesktopServices>
 #include <QCoroTimer>
 #include <QMenu>
 #include <QMimeData>
@@ -47,13 +55,71 @@ struct NuvemFalsa {
         };
     }
 };
+// Puts the pictures folder, and with it the default prints folder, under a regular file, where
+// nothing can be created, even by root; the user-dirs file comes back as it was.
+struct SemPastaDePrints {
+    QTemporaryDir dir;
+    QString dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   + QStringLiteral("/user-dirs.dirs");
+    QByteArray antes = ler(dirs);
+    SemPastaDePrints()
+    {
+        QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
+        arquivo.open(QIODevice::WriteOnly);
+        QFile f(dirs);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write("XDG_PICTURES_DIR=\"" + dir.filePath(QStringLiteral("arquivo/Imagens")).toUtf8() + "\"\n");
+    }
+    ~SemPastaDePrints()
+    {
+        QFile f(dirs);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(antes);
+    }
+};
+
+// The clipboard holds the print as a copy leaves it, or still the text the test put there.
+void verificarAreaDeTransferencia(bool comImagem)
+{
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(m);
+    if (!comImagem) {
+        QCOMPARE(m->text(), QStringLiteral("antes"));
+        return;
+    }
+    QImage png, tiff;
+    QVERIFY(png.loadFromData(m->data(QStringLiteral("image/png")), "png"));
+    QVERIFY(tiff.loadFromData(m->data(QStringLiteral("image/tiff")), "tiff"));
+    QCOMPARE(png.convertToFormat(QImage::Format_RGB32), amostra());
+    QCOMPARE(tiff.convertToFormat(QImage::Format_RGB32), amostra());
+}
 } // namespace
 
 class TstApp : public QObject {
     Q_OBJECT
+public:
+    QList<QUrl> abertos;
+
+public slots:
+    // Nothing real is opened: every URL lands here.
+    void abriu(const QUrl& url) { abertos << url; }
+
 private slots:
+    void initTestCase()
+    {
+        for (const char* esquema : {"http", "https", "file", "javascript", "smb"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), this, "abriu");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const char* esquema : {"http", "https", "file", "javascript", "smb"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(esquema));
+    }
+
     void init()
     {
+        abertos.clear();
         QFile::remove(Guarda::pasta() + QStringLiteral("/config.txt"));
         QDir(Guarda::pastaPrints()).removeRecursively();
         Guarda::pastaPrints();
@@ -98,7 +164,22 @@ private slots:
         QVERIFY(!a.menu->actions()[4]->isEnabled()); // the account line
         QVERIFY(a.menu->actions()[0]->font().bold());
         QVERIFY(a.menu->actions()[conta == 1 ? 8 : 7]->isChecked()); // avisos on by default
-        delete a.menu;
+    }
+
+    // Qt's own dialogs speak Portuguese once the start-up installed its translation.
+    void dialogosDoQtEmPortugues()
+    {
+        QVERIFY(traduzirQt(*qApp));
+        QFileDialog arquivo;
+        arquivo.setOption(QFileDialog::DontUseNativeDialog);
+        arquivo.setAcceptMode(QFileDialog::AcceptSave);
+        auto* botoes = arquivo.findChild<QDialogButtonBox*>();
+        QVERIFY(botoes);
+        QCOMPARE(botoes->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(botoes->button(QDialogButtonBox::Save)->text().remove(u'&'), QStringLiteral("Salvar"));
+        QColorDialog cor;
+        cor.setOption(QColorDialog::DontUseNativeDialog);
+        QCOMPARE(cor.windowTitle(), QStringLiteral("Selecionar cor"));
     }
 
     void descContaSemEmail()
@@ -126,6 +207,24 @@ private slots:
         a.relogioCaptura.stop();
     }
 
+    // A shown toast leaves the screen before the photos, which wait for it as for pinned toolbars;
+    // a delegate that goes meanwhile takes the waiting capture with it (nothing left suspended).
+    void avisoSaiAntesDaFoto()
+    {
+        RespondeAlertas alertas; // offscreen photos may fail with an alert
+        Aviso::mostrar(QStringLiteral("Imagem copiada"), QStringLiteral("É só colar (Ctrl+V)."));
+        QPointer<QWidget> painel = Aviso::atual()->painel();
+        auto a = std::make_unique<App>();
+        a->capturar(0);
+        QCOMPARE(Aviso::atual(), nullptr);
+        QVERIFY(!painel || !painel->isVisible());
+        QVERIFY(a->esperaBarras.isActive());
+        QVERIFY(!a->controlador);
+        a.reset();
+        QTest::qWait(0);
+        QCOMPARE(alertas.visto.vezes, 0); // the capture ended with its delegate: no photos, no alert
+    }
+
     void sessaoWayland()
     {
         // X11 grabs cannot see other programs here: the capture is refused with the explanation.
@@ -139,6 +238,31 @@ private slots:
         QVERIFY(!a.controlador);
         QVERIFY(!Guarda::config().contains(QStringLiteral("pediuTela")));
         qputenv("XDG_SESSION_TYPE", "x11");
+    }
+
+    // With a stored account the launch greets and asks for screen access before it renews the
+    // account.
+    void inicioSaudaEPedeAntesDaConta()
+    {
+        qputenv("XDG_SESSION_TYPE", "wayland"); // no screen access: the launch asks
+        auto volta = qScopeGuard([] { qputenv("XDG_SESSION_TYPE", "x11"); });
+        QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("guardado"), false)));
+        App a;
+        RespondeAlertas alertas;
+        QString avisoNaPergunta;
+        bool contaNaPergunta = true;
+        alertas.aoVer = [&] {
+            avisoNaPergunta = avisoAtual().first;
+            contaNaPergunta = a.sessao != nullptr;
+        };
+        a.iniciar();
+        QTRY_VERIFY(a.sessao);
+        QCOMPARE(alertas.visto.vezes, 1);
+        QCOMPARE(alertas.visto.titulo, QStringLiteral("O Retratito não consegue ver a tela nesta sessão"));
+        QCOMPARE(avisoNaPergunta, QStringLiteral("Retratito aberto"));
+        QVERIFY(!contaNaPergunta);
+        QCOMPARE(a.sessao->refreshToken, QStringLiteral("guardado"));
+        QCoro::waitFor(Guarda::apagarSessao());
     }
 
     void copiaLocalNomes()
@@ -200,6 +324,8 @@ private slots:
     }
 
     // Texts when the print could or could not be kept on this computer.
+    // Texts when the print could or could not be kept on this computer; with no copy anywhere the
+    // clipboard keeps it, as a copy would.
     void envioSemConta_data()
     {
         QTest::addColumn<bool>("pastaBoa");
@@ -207,17 +333,19 @@ private slots:
         QTest::addColumn<QString>("texto"); // "<caminho>": the copy's path
         QTest::newRow("copia feita") << true << "Print salva no computador" << "<caminho>";
         QTest::newRow("copia falhou") << false << "Não deu para guardar a print"
-                                      << "Confira a pasta das prints nas configurações.";
+            << "Confira a pasta das prints nas configurações.\nA print ficou na área de transferência.";
     }
     void envioSemConta()
     {
         QFETCH(bool, pastaBoa);
         QFETCH(QString, titulo);
         QFETCH(QString, texto);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!pastaBoa)
+            semPasta.emplace();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
         a.ajustes.avisos = false; // shown anyway
-        if (!pastaBoa)
-            a.ajustes.pasta = QStringLiteral("/proc/self");
         QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
         const auto [t, x] = avisoAtual();
         QCOMPARE(t, titulo);
@@ -228,6 +356,7 @@ private slots:
         } else {
             QCOMPARE(x, texto);
         }
+        verificarAreaDeTransferencia(!pastaBoa);
     }
 
     void envioFalha_data()
@@ -240,11 +369,13 @@ private slots:
         QTest::newRow("rede com copia") << "rede" << true << "Não deu para enviar"
             << "Sem conexão.\nA print ficou salva no computador." << true;
         QTest::newRow("rede sem copia") << "rede" << false << "Não deu para enviar"
-            << "Sem conexão.\nNão deu para guardar a print no computador." << true;
+            << "Sem conexão.\nNão deu para guardar a print no computador.\nA print ficou na área de transferência."
+            << true;
         QTest::newRow("sessao com copia") << "sessao" << true << "Entre de novo"
             << "Sua sessão venceu. A print ficou salva no computador: <caminho>" << false;
         QTest::newRow("sessao sem copia") << "sessao" << false << "Entre de novo"
-            << "Sua sessão venceu. Não deu para guardar a print no computador." << false;
+            << "Sua sessão venceu. Não deu para guardar a print no computador.\nA print ficou na área de transferência."
+            << false;
     }
     void envioFalha()
     {
@@ -253,13 +384,15 @@ private slots:
         QFETCH(QString, titulo);
         QFETCH(QString, texto);
         QFETCH(bool, contaFica);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!pastaBoa)
+            semPasta.emplace();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
         NuvemFalsa nuvem;
         nuvem.erro = ErroQZ(codigo, QStringLiteral("Sem conexão."));
         a.enviarNuvem = nuvem.funcao();
         a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
-        if (!pastaBoa)
-            a.ajustes.pasta = QStringLiteral("/proc/self");
         QCoro::waitFor(a.prepararEnvio(amostra(), QStringLiteral("legenda")));
         QCOMPARE(nuvem.chamadas, 1);
         const auto [t, x] = avisoAtual();
@@ -268,9 +401,12 @@ private slots:
         if (pastaBoa) {
             QCOMPARE(copias.size(), 1); // salvarCopia made it; no second copy after the failure
             texto.replace(QStringLiteral("<caminho>"), QDir(a.ajustes.pasta).filePath(copias.first()));
+        } else {
+            QCOMPARE(copias, QStringList{});
         }
         QCOMPARE(x, texto);
         QCOMPARE(a.sessao != nullptr, contaFica);
+        verificarAreaDeTransferencia(!pastaBoa);
     }
 
     // An upload that ends after a sign-out or another sign-in leaves the newer state alone.
@@ -332,10 +468,43 @@ private slots:
             QStringLiteral("https://retratito.app/p/x\nVisitante: este link é apagado depois de 30 dias."))));
     }
 
+    // The link an upload answers with comes from the network: it may open a web page, never a
+    // local file or folder, both when opened after the upload and from the toast.
+    void linkDaRedeSoNoNavegador_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("https") << "https://retratito.app/p/x" << true;
+        QTest::newRow("pasta local") << "/tmp" << false;
+        QTest::newRow("pasta das prints") << "<prints>" << false;
+        QTest::newRow("url de arquivo") << "file:///tmp" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("http remoto") << "http://retratito.app/p/x" << false;
+        QTest::newRow("relativo") << "../../tmp" << false;
+    }
+    void linkDaRedeSoNoNavegador()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, abre);
+        link.replace(QStringLiteral("<prints>"), Guarda::pastaPrints());
+        App a;
+        a.ajustes.abrirLink = true;
+        NuvemFalsa nuvem;
+        nuvem.resultado = Resultado{QStringLiteral("x"), link, {}};
+        a.enviarNuvem = nuvem.funcao();
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        QCOMPARE(avisoAtual().first, QStringLiteral("Link copiado!"));
+        const QList<QUrl> esperado = abre ? QList<QUrl>{QUrl(link)} : QList<QUrl>{};
+        QCOMPARE(abertos, esperado);
+        QTest::mouseClick(Aviso::atual()->painel(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(abertos, esperado + esperado);
+    }
+
     void copiar()
     {
         App a;
-        a.copiarImagem(amostra());
+        QCoro::waitFor(a.copiarImagem(amostra()));
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
         QVERIFY(m);
         QVERIFY(m->hasFormat(QStringLiteral("image/png")));
@@ -367,7 +536,7 @@ private slots:
             proposto = p;
             return std::optional(dir.filePath(nome));
         };
-        a.salvarComo(amostra());
+        QCoro::waitFor(a.salvarComo(amostra()));
         QVERIFY(proposto.startsWith(QStringLiteral("Retratito_")) && proposto.endsWith(QStringLiteral(".png")));
         QVERIFY(ler(dir.filePath(nome)).startsWith(inicio));
         QCOMPARE(avisoAtual(), (QPair<QString, QString>(QStringLiteral("Print salva"), dir.filePath(nome))));
@@ -380,8 +549,9 @@ private slots:
         // A target whose folder takes no temporary file: it must be left as it was.
         const QString alvo = QStringLiteral("/proc/self/comm");
         const QByteArray antes = ler(alvo);
-        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(alvo); };
-        a.salvarComo(amostra());
+        QList<std::optional<QString>> respostas{alvo, std::nullopt};
+        a.escolherArquivo = [&](const QString&, const QString&) { return respostas.takeFirst(); };
+        QCoro::waitFor(a.salvarComo(amostra()));
         QCOMPARE(ler(alvo), antes);
         QCOMPARE(alertas.visto.vezes, 1);
         QCOMPARE(alertas.visto.titulo, QStringLiteral("Não deu para salvar a print nesse lugar."));
@@ -394,11 +564,57 @@ private slots:
         f.write("bytes antigos");
         f.close();
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        a.escolherArquivo = [&](const QString&, const QString&) { return std::optional(arquivo); };
-        a.salvarComo(amostra());
+        respostas = {arquivo, std::nullopt};
+        QCoro::waitFor(a.salvarComo(amostra()));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(ler(arquivo), QByteArray("bytes antigos"));
         QCOMPARE(alertas.visto.vezes, 2);
+    }
+
+    // After a failed write the save dialog opens again for the same image, proposing the name
+    // that failed; only Cancel drops the print.
+    void salvarComoDeNovoDepoisDaFalha_data()
+    {
+        QTest::addColumn<QStringList>("respostas"); // "": Cancel; "ruim/...": under a regular file
+        QTest::addColumn<QString>("gravado");       // the file that ends up written, "" for none
+        QTest::newRow("cancelar depois") << QStringList{"ruim/a.png", ""} << "";
+        QTest::newRow("outro lugar depois") << QStringList{"ruim/a.png", "bom/b.png"} << "bom/b.png";
+        QTest::newRow("duas falhas") << QStringList{"ruim/a.png", "ruim/c.jpg", "bom/d.jpg"} << "bom/d.jpg";
+        QTest::newRow("cancelar de cara") << QStringList{""} << "";
+    }
+    void salvarComoDeNovoDepoisDaFalha()
+    {
+        QFETCH(QStringList, respostas);
+        QFETCH(QString, gravado);
+        QTemporaryDir dir;
+        QFile ruim(dir.filePath(QStringLiteral("ruim"))); // a regular file: nothing goes under it, even for root
+        QVERIFY(ruim.open(QIODevice::WriteOnly));
+        ruim.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bom")));
+        App a;
+        RespondeAlertas alertas;
+        QStringList propostos;
+        const QStringList todas = respostas;
+        a.escolherArquivo = [&](const QString& proposto, const QString&) -> std::optional<QString> {
+            propostos << proposto;
+            const QString r = respostas.takeFirst();
+            return r.isEmpty() ? std::nullopt : std::optional(dir.filePath(r));
+        };
+        QCoro::waitFor(a.salvarComo(amostra()));
+        QVERIFY(respostas.isEmpty()); // asked once per answer, never more
+        const int falhas = int(todas.filter(QStringLiteral("ruim/")).size());
+        QCOMPARE(alertas.visto.vezes, falhas);
+        for (int i = 1; i < propostos.size(); ++i)
+            QCOMPARE(propostos[i], QFileInfo(todas[i - 1]).fileName());
+        QStringList escritos = QDir(dir.filePath(QStringLiteral("bom"))).entryList(QDir::Files);
+        if (gravado.isEmpty()) {
+            QCOMPARE(escritos, QStringList{});
+        } else {
+            QCOMPARE(escritos, QStringList{QFileInfo(gravado).fileName()});
+            QImage volta(dir.filePath(gravado));
+            QCOMPARE(volta.size(), amostra().size());
+            QCOMPARE(avisoAtual().first, QStringLiteral("Print salva"));
+        }
     }
 
     void gravarSeguroCriaNovo()
@@ -411,12 +627,28 @@ private slots:
         QVERIFY(!App::gravarSeguro(dir.filePath(QStringLiteral("nao/existe.png")), "abc"));
     }
 
+    // The Exec line quotes the path as desktop entries require: inside double quotes " ` $ \ take
+    // a backslash, every backslash of the value is then doubled, and % is written %%.
+    void autostart_data()
+    {
+        QTest::addColumn<QString>("pasta");  // the folder that holds the executable
+        QTest::addColumn<QString>("exec");   // what follows the temporary folder on the Exec line
+        QTest::newRow("espaco") << "pasta com espaço" << "/pasta com espaço/retratito\" --bandeja";
+        QTest::newRow("aspas") << "a\"b" << "/a\\\\\"b/retratito\" --bandeja";
+        QTest::newRow("dolar") << "a$HOME" << "/a\\\\$HOME/retratito\" --bandeja";
+        QTest::newRow("barra invertida") << "a\\b" << "/a\\\\\\\\b/retratito\" --bandeja";
+        QTest::newRow("porcento") << "a%fb" << "/a%%fb/retratito\" --bandeja";
+        QTest::newRow("crase") << "a`b" << "/a\\\\`b/retratito\" --bandeja";
+    }
     void autostart()
     {
+        QFETCH(QString, pasta);
+        QFETCH(QString, exec);
         QTemporaryDir dir;
-        const QString exe = dir.filePath(QStringLiteral("pasta com espaço/retratito"));
-        QDir().mkpath(QFileInfo(exe).path());
+        const QString exe = dir.filePath(pasta + QStringLiteral("/retratito"));
+        QVERIFY(QDir().mkpath(QFileInfo(exe).path()));
         QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        auto volta = qScopeGuard([] { App::executavel.clear(); });
         App a;
         a.iniciarComMac(true);
         QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
@@ -424,14 +656,14 @@ private slots:
         QVERIFY(App::instalado());
         a.iniciarComMac(true);
         const QByteArray texto = ler(App::arquivoAutostart());
-        QVERIFY2(texto.contains("Exec=\"" + QFileInfo(exe).canonicalFilePath().toUtf8() + "\" --bandeja\n"), texto);
+        const QByteArray linha = "\nExec=\"" + QFileInfo(dir.path()).canonicalFilePath().toUtf8() + exec.toUtf8() + '\n';
+        QVERIFY2(texto.contains(linha), texto);
         QVERIFY(a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
         a.iniciarComMac(false);
         QVERIFY(!QFile::exists(App::arquivoAutostart()));
         QVERIFY(!a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));
-        App::executavel.clear();
     }
 };
 

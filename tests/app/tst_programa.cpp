@@ -1,6 +1,7 @@
 // The real program under Xvfb + openbox, driven as a person would: shortcuts, the editor on every
 // screen, copy to the clipboard, the window that was active before, the quiet start.
-#include "nucleo/Guarda.h"
+#include "app/Guarda.h"
+#include "platform/CapturaX11.h"
 #include "cloud/Sessao.h"
 #include "tests/apoio/X11.h"
 
@@ -18,6 +19,42 @@ using X11Teste::janelasDe;
 using X11Teste::raiz;
 
 void tecla(const QString& k) { X11Teste::xdotool({QStringLiteral("key"), k}); }
+
+// Where the process's toast (its one mapped override-redirect window) is; null when none is.
+QRect avisoDe(qint64 pid)
+{
+    QRect r;
+    auto* arvore = xcb_query_tree_reply(x(), xcb_query_tree(x(), raiz()), nullptr);
+    if (!arvore)
+        return r;
+    xcb_window_t* filhos = xcb_query_tree_children(arvore);
+    for (int i = 0; i < xcb_query_tree_children_length(arvore) && r.isNull(); ++i) {
+        auto* atr = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), filhos[i]), nullptr);
+        const bool sobreposta = atr && atr->override_redirect && atr->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(atr);
+        if (!sobreposta || cardinal(filhos[i], "_NET_WM_PID", XCB_ATOM_CARDINAL) != quint32(pid))
+            continue;
+        if (auto* g = xcb_get_geometry_reply(x(), xcb_get_geometry(x(), filhos[i]), nullptr)) {
+            r = QRect(g->x, g->y, g->width, g->height);
+            std::free(g);
+        }
+    }
+    std::free(arvore);
+    return r;
+}
+
+// The brightest channel of any pixel the screen shows inside `area`.
+int maisClaro(const QRect& area)
+{
+    const QImage img = CapturaX11::capturar({area}).value(0).convertToFormat(QImage::Format_RGB32);
+    int m = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            m = std::max({m, qRed(p), qGreen(p), qBlue(p)});
+        }
+    return m;
+}
 
 QStringList tiposNaAreaDeTransferencia()
 {
@@ -173,6 +210,45 @@ private slots:
         QVERIFY(segundo.waitForFinished(10000));
         QCOMPARE(segundo.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        tecla(QStringLiteral("Escape"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+    }
+
+    // A toast still on screen when the shortcut comes is taken away before the photos: the frozen
+    // screen under the editor does not show it.
+    void avisoForaDaFoto()
+    {
+        // A white window: once the editor shows the dimmed photo over it, the photo is on screen.
+        QWidget branca;
+        branca.setWindowFlag(Qt::FramelessWindowHint);
+        branca.setStyleSheet(QStringLiteral("background: white"));
+        branca.setGeometry(200, 600, 300, 200);
+        branca.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&branca));
+        const QRect areaBranca(branca.geometry().center(), QSize(50, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(maisClaro(areaBranca), 255, 10000);
+
+        Programa r;
+        r.iniciar({QStringLiteral("--bandeja")});
+        const qint64 pid = r.p.processId();
+        tecla(QStringLiteral("super+shift+x"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "mousedown", "1", "mousemove",
+                                                      "500", "450", "mouseup", "1"});
+        tecla(QStringLiteral("ctrl+c"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+        QRect aviso; // "Imagem copiada"
+        QTRY_VERIFY_WITH_TIMEOUT(!(aviso = avisoDe(pid)).isNull(), 10000);
+        // Below the 24-pixel tray host, above the editor's hint at y 74.
+        aviso.setTop(std::max(aviso.top(), 24));
+        aviso.setBottom(std::min(aviso.bottom(), 70));
+        QVERIFY2(maisClaro(aviso) > 200, "the toast shows on screen"); // its border and text
+
+        tecla(QStringLiteral("super+shift+x"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(maisClaro(areaBranca) < 200, 10000); // the dimmed photo is up
+        QVERIFY(avisoDe(pid).isNull());
+        QVERIFY2(maisClaro(aviso) < 40, "the photo under the editor holds no toast");
         tecla(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
     }

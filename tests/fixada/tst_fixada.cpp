@@ -384,8 +384,8 @@ private slots:
         QGuiApplication::clipboard()->clear();
         f->agir(Acao::copiar);
         QCOMPARE(a.appAnterior, JanelaAnterior::Id(0));
-        const QMimeData* dados = QGuiApplication::clipboard()->mimeData();
-        QVERIFY(dados && dados->hasFormat(QStringLiteral("image/png")));
+        const QMimeData* dados = nullptr; // encoded off the GUI thread: it arrives a moment later
+        QTRY_VERIFY((dados = QGuiApplication::clipboard()->mimeData()) && dados->hasFormat(QStringLiteral("image/png")));
         QImage copiada;
         QVERIFY(copiada.loadFromData(dados->data(QStringLiteral("image/png")), "PNG"));
         QCOMPARE(copiada.size(), QSize(400, 280));
@@ -395,8 +395,7 @@ private slots:
         a.appAnterior = 55;
         f->agir(Acao::salvar);
         QCOMPARE(a.appAnterior, JanelaAnterior::Id(0));
-        QImage salva(destino);
-        QCOMPARE(salva.size(), QSize(400, 280));
+        QTRY_COMPARE(QImage(destino).size(), QSize(400, 280));
 
         QPointer<Fixada> viva(f);
         f->agir(Acao::cancelar);

@@ -1,8 +1,9 @@
-#include "kit/Aviso.h"
-#include "kit/BotaoAcao.h"
-#include "kit/Espera.h"
-#include "kit/Tema.h"
-#include "kit/UI.h"
+#include "app/Aviso.h"
+#include "app/BotaoAcao.h"
+#include "app/Espera.h"
+#include "app/Guarda.h"
+#include "app/Tema.h"
+#include "app/UI.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -201,20 +202,26 @@ private slots:
     void avisoClique_data()
     {
         QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("pasta"); // the toast opens one of our folders, not a web page
         QTest::addColumn<QUrl>("aberto");
-        QTest::newRow("sem link") << QString() << QUrl();
-        QTest::newRow("com link") << "https://retratito.app/p/UsOuPhJoPqLsTsGkHxDeZk"
+        QTest::newRow("sem link") << QString() << false << QUrl();
+        QTest::newRow("com link") << "https://retratito.app/p/UsOuPhJoPqLsTsGkHxDeZk" << false
                                   << QUrl("https://retratito.app/p/UsOuPhJoPqLsTsGkHxDeZk");
-        QTest::newRow("arquivo") << "/tmp/Retratito/print 1.png"
-                                 << QUrl::fromLocalFile("/tmp/Retratito/print 1.png");
-        QTest::newRow("esquema recusado") << "javascript:alert(1)" << QUrl();
+        QTest::newRow("pasta") << "/tmp" << true << QUrl::fromLocalFile("/tmp");
+        // A link is a web address unless the caller says it is one of our folders.
+        QTest::newRow("caminho como link") << "/tmp" << false << QUrl();
+        QTest::newRow("url de arquivo como link") << "file:///tmp" << false << QUrl();
+        QTest::newRow("link como pasta") << "https://retratito.app/p/x" << true << QUrl();
+        QTest::newRow("esquema recusado") << "javascript:alert(1)" << false << QUrl();
     }
     void avisoClique()
     {
         QFETCH(QString, link);
+        QFETCH(bool, pasta);
         QFETCH(QUrl, aberto);
         Aviso::mostrar(QStringLiteral("Título"), QStringLiteral("Texto"),
-                       link.isNull() ? std::nullopt : std::optional<QString>(link));
+                       link.isNull() ? std::nullopt : std::optional<QString>(link),
+                       pasta ? Aviso::Abre::pasta : Aviso::Abre::web);
         QPointer<QWidget> painel = Aviso::atual()->painel();
         QTest::mouseClick(painel, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(Aviso::atual(), nullptr);
@@ -565,46 +572,98 @@ private slots:
         QVERIFY(acimaVisto);
     }
 
-    // --- UI.abrir -------------------------------------------------------------------------
+    // --- UI.abrirWeb, UI.abrirPasta -------------------------------------------------------
 
-    void abrir_data()
+    // The browser gets https pages, and http to the local stand-in only in emulator mode.
+    void abrirWeb_data()
     {
         QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("emu");
         QTest::addColumn<QUrl>("aberto"); // empty: nothing may be opened
-        QTest::newRow("https") << "https://retratito.app/retratito/termos"
-                               << QUrl("https://retratito.app/retratito/termos");
-        QTest::newRow("http com porta") << "http://127.0.0.1:9198/p/x?y=1"
-                                        << QUrl("http://127.0.0.1:9198/p/x?y=1");
-        QTest::newRow("esquema em maiusculas") << "HTTPS://Retratito.app/p/A" << QUrl("https://retratito.app/p/A");
-        QTest::newRow("pasta") << "/home/u/Imagens/Retratito" << QUrl::fromLocalFile("/home/u/Imagens/Retratito");
-        QTest::newRow("caminho com # ? % e espaco") << "/tmp/a b#c?d%20e.png"
-                                                    << QUrl::fromLocalFile("/tmp/a b#c?d%20e.png");
-        QTest::newRow("url de arquivo local") << "file:///tmp/a.png" << QUrl("file:///tmp/a.png");
-        QTest::newRow("arquivo em outra maquina") << "file://servidor/a.png" << QUrl();
-        QTest::newRow("esquema de ajustes")
-            << "x-ajustes:privacidade?captura" << QUrl();
-        QTest::newRow("javascript") << "javascript:alert(1)" << QUrl();
-        QTest::newRow("mailto") << "mailto:a@b.com" << QUrl();
-        QTest::newRow("ftp") << "ftp://exemplo.com/a" << QUrl();
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << QUrl();
-        QTest::newRow("smb") << "smb://servidor/pasta" << QUrl();
-        QTest::newRow("http sem host") << "https:///p/x" << QUrl();
-        QTest::newRow("url invalida") << "http://exa mple.com/" << QUrl();
-        QTest::newRow("relativo") << "Imagens/Retratito" << QUrl();
-        QTest::newRow("til") << "~/Imagens" << QUrl();
-        QTest::newRow("vazio") << "" << QUrl();
+        for (bool emu : {false, true}) {
+            const char* modo = emu ? " (emulador)" : "";
+            auto linha = [&](const char* nome, const QString& texto, const QUrl& aberto) {
+                QTest::addRow("%s%s", nome, modo) << texto << emu << aberto;
+            };
+            linha("https", "https://retratito.app/retratito/termos", QUrl("https://retratito.app/retratito/termos"));
+            linha("esquema em maiusculas", "HTTPS://Retratito.app/p/A", QUrl("https://retratito.app/p/A"));
+            linha("http local", "http://127.0.0.1:9198/p/x?y=1",
+                  emu ? QUrl("http://127.0.0.1:9198/p/x?y=1") : QUrl());
+            linha("http remoto", "http://retratito.app/p/x", QUrl());
+            linha("http localhost", "http://localhost:9198/p/x", QUrl());
+            linha("http disfarcado", "http://127.0.0.1.exemplo.com/p/x", QUrl());
+            linha("caminho absoluto", "/tmp", QUrl());
+            linha("url de arquivo", "file:///tmp/a.png", QUrl());
+            linha("arquivo em outra maquina", "file://servidor/a.png", QUrl());
+            linha("relativo", "Imagens/Retratito", QUrl());
+            linha("relativo com pontos", "../../etc", QUrl());
+            linha("til", "~/Imagens", QUrl());
+            linha("javascript", "javascript:alert(1)", QUrl());
+            linha("mailto", "mailto:a@b.com", QUrl());
+            linha("ftp", "ftp://exemplo.com/a", QUrl());
+            linha("data", "data:text/html,<b>x</b>", QUrl());
+            linha("smb", "smb://servidor/pasta", QUrl());
+            linha("esquema de ajustes", "x-ajustes:privacidade?captura", QUrl());
+            linha("https sem host", "https:///p/x", QUrl());
+            linha("url invalida", "https://exa mple.com/", QUrl());
+            linha("vazio", "", QUrl());
+        }
     }
-    void abrir()
+    void abrirWeb()
     {
         QFETCH(QString, texto);
+        QFETCH(bool, emu);
         QFETCH(QUrl, aberto);
-        UI::abrir(texto);
+        QCOMPARE(UI::enderecoWeb(texto, emu).value_or(QUrl()), aberto);
+        if (emu)
+            return; // this run is not in emulator mode: the real call is checked on the other rows
+        UI::abrirWeb(texto);
+        QCOMPARE(abertos, aberto.isEmpty() ? QList<QUrl>{} : QList<QUrl>{aberto});
+    }
+
+    // The file manager gets absolute paths of existing folders, nothing else.
+    void abrirPasta_data()
+    {
+        QTest::addColumn<QString>("texto"); // "<p>" stands for a real folder made by the test
+        QTest::addColumn<QString>("aberto"); // the folder opened; empty: nothing
+        QTest::newRow("pasta") << "<p>" << "<p>";
+        QTest::newRow("pasta com # ? % e espaco") << "<p>/a b#c?d%20e" << "<p>/a b#c?d%20e";
+        QTest::newRow("pasta das prints") << "<prints>" << "<prints>";
+        QTest::newRow("arquivo") << "<p>/print.png" << "";
+        QTest::newRow("pasta que nao existe") << "<p>/nao" << "";
+        QTest::newRow("url de arquivo") << "file://<p>" << "";
+        QTest::newRow("relativo") << "Imagens" << "";
+        QTest::newRow("relativo com pontos") << "../.." << "";
+        QTest::newRow("til") << "~" << "";
+        QTest::newRow("https") << "https://retratito.app/p/x" << "";
+        QTest::newRow("http local") << "http://127.0.0.1:9198/p/x" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("vazio") << "" << "";
+    }
+    void abrirPasta()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, aberto);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a b#c?d%20e"))));
+        QFile arquivo(dir.filePath(QStringLiteral("print.png")));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.close();
+        const QString antes = QDir::currentPath();
+        QDir::setCurrent(dir.path()); // relative paths would name real folders here
+        auto volta = qScopeGuard([&] { QDir::setCurrent(antes); });
+        QVERIFY(QDir().mkpath(QStringLiteral("Imagens")));
+        const QString prints = Guarda::pastaPrints();
+        for (QString* s : {&texto, &aberto}) {
+            s->replace(QStringLiteral("<prints>"), prints);
+            s->replace(QStringLiteral("<p>"), dir.path());
+        }
+        UI::abrirPasta(texto);
         if (aberto.isEmpty()) {
             QCOMPARE(abertos, QList<QUrl>{});
         } else {
-            QCOMPARE(abertos, QList<QUrl>{aberto});
-            if (texto.startsWith(u'/'))
-                QCOMPARE(abertos.first().toLocalFile(), texto);
+            QCOMPARE(abertos, QList<QUrl>{QUrl::fromLocalFile(aberto)});
+            QCOMPARE(abertos.first().toLocalFile(), aberto);
         }
     }
 
