@@ -158,8 +158,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
         tecla(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
-        // Ctrl+click opens the menu instead of capturing.
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+        // Ctrl+click opens the menu instead of capturing. The program reads the modifiers when it handles
+        // the click, so Ctrl stays down a moment, as a person's finger would.
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "sleep", "1", "keyup", "ctrl"});
         bool menu = false;
         QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 10000);
         QTest::qWait(300);
