@@ -1,7 +1,7 @@
 #include "kit/UI.h"
 
-#include "app/BotaoAcao.h"
-#include "app/Tema.h"
+#include "kit/BotaoAcao.h"
+#include "kit/Tema.h"
 #include "cloud/Config.h"
 
 #include <QApplication>

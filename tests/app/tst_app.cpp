@@ -1,8 +1,8 @@
 #include "app/App.h"
 #include "nucleo/Atalhos.h"
 #include "app/Entrada.h"
-#include "app/Guarda.h"
-#include "app/Icone.h"
+#include "nucleo/Guarda.h"
+#include "kit/Icone.h"
 #include "editor/Icones.h" // with the application icon: the two names must not clash
 #include "cloud/Sessao.h"
 #include "tests/app/apoio.h"

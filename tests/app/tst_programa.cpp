@@ -1,6 +1,6 @@
 // The real program under Xvfb + openbox, driven as a person would: shortcuts, the editor on every
 // screen, copy to the clipboard, the window that was active before, the quiet start.
-#include "app/Guarda.h"
+#include "nucleo/Guarda.h"
 #include "platform/CapturaX11.h"
 #include "cloud/Sessao.h"
 #include "tests/apoio/X11.h"

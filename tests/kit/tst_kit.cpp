@@ -1,9 +1,9 @@
-#include "app/Aviso.h"
-#include "app/BotaoAcao.h"
-#include "app/Espera.h"
-#include "app/Guarda.h"
-#include "app/Tema.h"
-#include "app/UI.h"
+#include "kit/Aviso.h"
+#include "kit/BotaoAcao.h"
+#include "kit/Espera.h"
+#include "nucleo/Guarda.h"
+#include "kit/Tema.h"
+#include "kit/UI.h"
 
 #include <QDesktopServices>
 #include <QLabel>
