@@ -95,10 +95,7 @@ QCoro::Task<> App::iniciar()
     item = new QSystemTrayIcon(IconeApp::aplicativo(), this);
     item->setContextMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &App::montarMenu);
-    connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger)
-            cliqueIcone();
-    });
+    connect(item, &QSystemTrayIcon::activated, this, &App::ativado);
     montarMenu();
     item->show();
 
@@ -180,6 +177,14 @@ void App::fechar()
     if (atalhos)
         atalhos->parar();
     QCoreApplication::quit();
+}
+
+void App::ativado(QSystemTrayIcon::ActivationReason r)
+{
+    // Qt reports the second of two quick clicks as a double click; each click counts on its own.
+    // A right click opens the menu through Qt itself.
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+        cliqueIcone();
 }
 
 void App::cliqueIcone()

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -18,7 +19,6 @@
 
 class Atalhos;
 class QMenu;
-class QSystemTrayIcon;
 class Sessao;
 
 class App : public QObject {
@@ -34,6 +34,7 @@ public:
     void fechar();
 
     // Tray and menu.
+    void ativado(QSystemTrayIcon::ActivationReason r);
     void cliqueIcone();
     void montarMenu();
     void iniciarComMac(bool ligar);

@@ -207,6 +207,27 @@ private slots:
         a.relogioCaptura.stop();
     }
 
+    // Every left click on the icon captures, the second of two quick ones too.
+    void cliquesNoIcone_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("razao");
+        QTest::addColumn<bool>("captura");
+        QTest::newRow("clique") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("segundo clique rapido") << QSystemTrayIcon::DoubleClick << true;
+        QTest::newRow("botao do meio") << QSystemTrayIcon::MiddleClick << false;
+        QTest::newRow("botao direito") << QSystemTrayIcon::Context << false;
+    }
+    void cliquesNoIcone()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, razao);
+        QFETCH(bool, captura);
+        App a;
+        a.ativado(razao);
+        QCOMPARE(a.capturando, captura);
+        QCOMPARE(a.relogioCaptura.isActive(), captura);
+        a.relogioCaptura.stop();
+    }
+
     // A shown toast leaves the screen before the photos, which wait for it as for pinned toolbars;
     // a delegate that goes meanwhile takes the waiting capture with it (nothing left suspended).
     void avisoSaiAntesDaFoto()

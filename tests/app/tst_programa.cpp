@@ -161,7 +161,7 @@ private slots:
         // Ctrl+click opens the menu instead of capturing. The program reads the modifiers when it handles
         // the click, so Ctrl stays down a moment, as a person's finger would.
         QProcess::execute(QStringLiteral("xdotool"),
-                          {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "sleep", "1", "keyup", "ctrl"});
+                          {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "sleep", "0.3", "keyup", "ctrl"});
         bool menu = false;
         QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 10000);
         QTest::qWait(300);
