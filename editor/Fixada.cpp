@@ -3,6 +3,7 @@
 #include "editor/Fixada.h"
 
 #include "nucleo/Tela.h"
+#include "platform/JanelaAnterior.h"
 #include "platform/ListaJanelas.h"
 
 #include <QCheckBox>
@@ -84,11 +85,9 @@ Fixada::Fixada(VistaCaptura* v, const QRectF& area, Pedido pedido, Fechou fechou
     janela->installEventFilter(this);
 
     observador = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive || ativa != this)
+        if (s == Qt::ApplicationActive || ativa != this || aplicacaoAtivaAgora())
             return;
-        vista->sairDaEdicao();
-        if (ativa == this)
-            ativa = nullptr;
+        deixarDeSerAtiva();
     });
 }
 
@@ -129,6 +128,24 @@ void Fixada::ativar()
     mostrarBarra();
 }
 
+bool Fixada::aplicacaoAtivaAgora()
+{
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return true;
+    // Under X11 the application goes inactive for a moment whenever our own windows trade places
+    // (the capture windows close before the window manager focuses the pinned one): only another
+    // program's window takes the activity away.
+    const std::optional<bool> outro = JanelaAnterior::outroProgramaAtivo();
+    return outro.has_value() && !*outro;
+}
+
+void Fixada::deixarDeSerAtiva()
+{
+    vista->sairDaEdicao();
+    if (ativa == this)
+        ativa = nullptr;
+}
+
 void Fixada::mostrarBarra()
 {
     if (barraVisivel || fechada)
@@ -157,8 +174,10 @@ void Fixada::conferirBarra()
         return;
     const QRectF zona = Geo::crescer(QRectF(janela->frameGeometry()).united(QRectF(painel->frameGeometry())), 14);
     const QPoint p = ponteiro ? ponteiro() : QCursor::pos();
-    const bool ativo = aplicacaoAtiva ? aplicacaoAtiva()
-                                      : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool ativo = aplicacaoAtiva ? aplicacaoAtiva() : aplicacaoAtivaAgora();
+    // A resign the state change left for later (our windows were trading places then).
+    if (!ativo && ativa == this && !aplicacaoAtiva)
+        deixarDeSerAtiva();
     if (Geo::contem(zona, p) || (ativo && ativa == this))
         return;
     const bool apertado = botaoApertado ? botaoApertado()
@@ -267,8 +286,7 @@ void Fixada::fechar()
     if (fechada)
         return;
     fechada = true;
-    const bool ativo = aplicacaoAtiva ? aplicacaoAtiva()
-                                      : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool ativo = aplicacaoAtiva ? aplicacaoAtiva() : aplicacaoAtivaAgora();
     const bool devolver = ativa == this && ativo;
     vista->sairDaEdicao();
     if (ativa == this)

@@ -76,6 +76,11 @@ public:
     // 14 points away from both windows, no button is held, and this is not the active print of an active
     // application.
     void conferirBarra();
+    // Whether the application counts as active: Qt's state, or under X11 no other program's window
+    // active (our own windows trading places leave Qt inactive for a moment).
+    static bool aplicacaoAtivaAgora();
+    // The application resigned: the view leaves editing and this stops being the active print.
+    void deixarDeSerAtiva();
     // A press on empty ground: the window follows the pointer until the release.
     void comecarArraste(const QPointF& global);
 

@@ -52,6 +52,14 @@ JanelaAnterior::Id JanelaAnterior::ativaAgora()
     return cardinal(c, raiz(c), atomo(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
 }
 
+std::optional<bool> JanelaAnterior::outroProgramaAtivo()
+{
+    if (!conexao())
+        return std::nullopt;
+    const Id ativa = ativaAgora();
+    return ativa != 0 && pidDe(ativa) != std::uint32_t(getpid());
+}
+
 std::uint32_t JanelaAnterior::pidDe(Id janela)
 {
     xcb_connection_t* c = conexao();

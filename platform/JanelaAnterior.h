@@ -2,6 +2,7 @@
 // The last active X11 window that is not ours: the "previous application" a capture returns to.
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
+#include <optional>
 
 class JanelaAnterior : public QAbstractNativeEventFilter {
 public:
@@ -18,6 +19,10 @@ public:
     // The active window's process, 0 when unknown.
     static std::uint32_t pidDe(Id janela);
     static Id ativaAgora();
+    // Whether another program's window is the active one; nothing without an X11 connection.
+    // No active window at all counts as ours: that is the moment between closing one of our
+    // windows and the window manager focusing the next.
+    static std::optional<bool> outroProgramaAtivo();
 
     bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr* resultado) override;
 
