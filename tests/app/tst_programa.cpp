@@ -244,7 +244,8 @@ private slots:
         // Below the 24-pixel tray host, above the editor's hint at y 74.
         aviso.setTop(std::max(aviso.top(), 24));
         aviso.setBottom(std::min(aviso.bottom(), 70));
-        QVERIFY2(maisClaro(aviso) > 200, "the toast shows on screen"); // its border and text
+        // Mapped is not yet painted: wait for its border and text.
+        QTRY_VERIFY2_WITH_TIMEOUT(maisClaro(aviso) > 200, "the toast shows on screen", 10000);
 
         tecla(QStringLiteral("super+shift+x"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
