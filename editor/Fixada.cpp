@@ -83,6 +83,7 @@ Fixada::Fixada(VistaCaptura* v, const QRectF& area, Pedido pedido, Fechou fechou
     connect(&relogio, &QTimer::timeout, this, &Fixada::conferirBarra);
     vista->installEventFilter(this);
     janela->installEventFilter(this);
+    painel->installEventFilter(this);
 
     observador = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive || ativa != this || aplicacaoAtivaAgora())
@@ -349,5 +350,9 @@ bool Fixada::eventFilter(QObject* alvo, QEvent* e)
         else if (e->type() == QEvent::Move && barraVisivel)
             posicionarBarra(); // the toolbar follows the image
     }
+    // The window manager may place the toolbar window by its own rule when it maps it: its place is
+    // always the one beside the image.
+    if (alvo == painel && e->type() == QEvent::Move && barraVisivel)
+        posicionarBarra();
     return false;
 }

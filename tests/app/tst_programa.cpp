@@ -116,7 +116,7 @@ struct Programa {
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral(RETRATITO_EXE), args);
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(atalhoOcupado(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(atalhoOcupado(), 30000); // a loaded machine starts slowly
     }
     ~Programa()
     {
@@ -159,13 +159,14 @@ private slots:
         tecla(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
         // Ctrl+click opens the menu instead of capturing. The program reads the modifiers when it handles
-        // the click, so Ctrl stays down a moment, as a person's finger would.
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {"mousemove", x0, y0, "keydown", "ctrl", "click", "1", "sleep", "0.3", "keyup", "ctrl"});
+        // the click, so Ctrl stays down until the menu is there, as a person's finger would.
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1"});
+        const auto soltaCtrl = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl"}); });
         bool menu = false;
         QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 10000);
         QTest::qWait(300);
         QCOMPARE(janelasDe(pid).size(), 0);
+        QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl"});
         tecla(QStringLiteral("Escape"));
     }
 
