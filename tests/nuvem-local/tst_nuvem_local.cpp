@@ -599,6 +599,15 @@ private slots:
         QCOMPARE(log[0].toObject().value("metodo"), QJsonValue("POST"));
         ctl("DELETE", "/registro");
         QCOMPARE(ctl("GET", "/registro").json().toArray().size(), 0);
+        // Closing can be repeated for a client that sends again; an answer that is not HTTP at all.
+        ctl("POST", "/falhar", {{"prefixo", "/a"}, {"modo", "fechar"}, {"vezes", 2}});
+        ctl("POST", "/falhar", {{"prefixo", "/a"}, {"modo", "lixo"}});
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 0);
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 0);
+        const Resposta lixo = pedir(site, "GET", "/a/b");
+        QCOMPARE(lixo.status, 0);
+        QVERIFY(lixo.cabecalhos.isEmpty() || !lixo.cabecalhos[0].first.startsWith("HTTP"));
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
     }
 
     void pelaVariavelDoAmbiente()
