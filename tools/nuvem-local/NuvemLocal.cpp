@@ -203,7 +203,7 @@ Resposta NuvemLocal::atender(Servico s, const Pedido& p)
         } else if (f.modo == "nao-json") {
             r = texto(200, "isto não é JSON {", "application/json");
         } else {
-            r = texto(f.status, f.corpo, "application/json; charset=UTF-8");
+            r = texto(f.status, f.corpo, f.tipo);
         }
         return r;
     }
@@ -686,6 +686,7 @@ Resposta NuvemLocal::controle(const Pedido& p)
         f.modo = c.value("modo").toString(QStringLiteral("status"));
         f.status = c.value("status").toInt(500);
         f.corpo = c.value("corpo").toString().toUtf8();
+        f.tipo = c.value("tipo").toString(QStringLiteral("application/json; charset=UTF-8")).toUtf8();
         // Qt's client sends a request again when a reused connection closes before the answer:
         // "vezes" lets a test close every attempt.
         f.vezes = c.value("vezes").toInt(1);

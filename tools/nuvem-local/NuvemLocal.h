@@ -65,7 +65,7 @@ private:
         QString modo; // "status", "fechar", "lixo", "nao-utf8", "nao-json"
         int status = 500;
         int vezes = 1;
-        QByteArray corpo;
+        QByteArray corpo, tipo;
     };
     struct Manias {
         bool ativas = false;
