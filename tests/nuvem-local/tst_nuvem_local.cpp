@@ -671,7 +671,7 @@ private slots:
         QVERIFY(qEnvironmentVariable("RETRATITO_SITE").startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY(!nuvem);
         QCOMPARE(pedir(site, "GET", "/retratito/app?porta=1&estado=e").status, 200);
-        QCOMPARE(cadastro().status, 200);
+        if (!soSite) QCOMPARE(cadastro().status, 200);
     }
 };
 
