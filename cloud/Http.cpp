@@ -27,6 +27,21 @@ struct ApagarDepois {
 } // namespace
 
 namespace Http {
+namespace {
+// The plain verbs go through their own calls: a custom request does not reach the non-HTTP schemes.
+QNetworkReply* enviar(const QNetworkRequest& req, const QString& metodo, const std::optional<QByteArray>& corpo)
+{
+    QNetworkAccessManager& nam = sessao();
+    if (metodo == QLatin1String("GET") && !corpo)
+        return nam.get(req);
+    if (metodo == QLatin1String("DELETE") && !corpo)
+        return nam.deleteResource(req);
+    if (metodo == QLatin1String("POST"))
+        return nam.post(req, corpo.value_or(QByteArray()));
+    return corpo ? nam.sendCustomRequest(req, metodo.toUtf8(), *corpo) : nam.sendCustomRequest(req, metodo.toUtf8());
+}
+} // namespace
+
 QNetworkAccessManager& sessao()
 {
     static QNetworkAccessManager* const nam = [] {
@@ -59,9 +74,7 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
     if (autorizacao)
         req.setRawHeader("Authorization", autorizacao->toUtf8());
 
-    std::unique_ptr<QNetworkReply, ApagarDepois> reply(
-        corpo ? sessao().sendCustomRequest(req, metodo.toUtf8(), *corpo)
-              : sessao().sendCustomRequest(req, metodo.toUtf8()));
+    std::unique_ptr<QNetworkReply, ApagarDepois> reply(enviar(req, metodo, corpo));
     co_await reply.get();
 
     // Qt flags 4xx/5xx as errors too: a status means the service answered.
@@ -71,7 +84,8 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
 
     Resposta r;
     r.status = codigo.isValid() ? codigo.toInt() : 0;
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end is an error, not a remainder kept for later.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString texto = utf8(reply->readAll());
     if (!utf8.hasError())
         r.texto = std::move(texto);

@@ -57,7 +57,7 @@ QJsonObject reivindicacoes(const QString& meio)
     QString texto = QStringLiteral("{}");
     const auto bytes = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
     if (bytes) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString t = utf8(*bytes);
         if (!utf8.hasError())
             texto = t;
