@@ -5,7 +5,7 @@
 set -e
 pacotes="
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n qcoro-qt6-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n qcoro-qt6-dev qt6-httpserver-dev
   libpng-dev libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-xtest0-dev x11proto-dev
   qtkeychain-qt6-dev libsecret-1-0
   libtesseract-dev tesseract-ocr-por tesseract-ocr-eng

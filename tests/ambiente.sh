@@ -1,11 +1,15 @@
 #!/bin/bash
 # Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
 # pictures folder live in a temporary folder, so no test touches the user's files.
-#   ambiente.sh [--xvfb WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]... -- command...
+#   ambiente.sh [--xvfb WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]...
+#               [--nuvem EXE | --nuvem-site EXE] -- command...
 # --usa names a program the test itself starts; like the ones started here, it must be installed
 # (scripts/install-deps.sh) or the test fails saying which one is missing.
+# --nuvem starts the local cloud stand-in EXE (retratito-nuvem-local) on its fixed ports, waits for its
+# readiness line and exports RETRATITO_SITE and RETRATITO_NUVEM_CONTROLE; the test must hold
+# RESOURCE_LOCK nuvem-local. --nuvem-site opens only its site and control ports, which need no lock.
 set -u
-tamanho="" escala="" duas=0 wm=0 chaveiro=0 usa=()
+tamanho="" escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --xvfb) tamanho="$2"; shift 2 ;;
@@ -14,6 +18,8 @@ while [ $# -gt 0 ]; do
     --wm) wm=1; shift ;;
     --chaveiro) chaveiro=1; shift ;;
     --usa) usa+=("$2"); shift 2 ;;
+    --nuvem) nuvem="$2"; nuvemArgs=(); shift 2 ;;
+    --nuvem-site) nuvem="$2"; nuvemArgs=(--so-site); shift 2 ;;
     --) shift; break ;;
     *) echo "ambiente.sh: opção desconhecida $1" >&2; exit 2 ;;
   esac
@@ -91,6 +97,21 @@ if [ -n "$tamanho" ]; then
   fi
 fi
 [ -n "$escala" ] && export QT_SCALE_FACTOR="$escala"
+
+if [ -n "$nuvem" ]; then
+  # The stand-in prints one line once every port listens; it is stopped by its PID on the way out.
+  mkfifo "$raiz/nuvem"
+  "$nuvem" "${nuvemArgs[@]}" >"$raiz/nuvem" 2>"$raiz/nuvem.log" &
+  pids+=($!)
+  pronto=""
+  read -r -t 60 pronto <"$raiz/nuvem"
+  case "$pronto" in
+    "PRONTO site="*" controle="*) ;;
+    *) echo "retratito-nuvem-local não subiu ($nuvem)" >&2; cat "$raiz/nuvem.log" >&2; exit 1 ;;
+  esac
+  site=${pronto#PRONTO site=}
+  export RETRATITO_SITE="http://127.0.0.1:${site%% *}" RETRATITO_NUVEM_CONTROLE="http://127.0.0.1:${pronto##*controle=}"
+fi
 
 if [ "$chaveiro" = 1 ]; then
   dbus-run-session -- sh -c 'printf %s teste | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' sh "$@"
