@@ -112,12 +112,13 @@ void Sessao::aplicarRenovacao(const Http::Resposta& resposta)
 
 QCoro::Task<QString> Sessao::token()
 {
+    // co_return copies: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
     if (idToken && relogio() < expiraEm)
-        co_return *idToken;
+        co_return QString(*idToken);
     co_await renovar();
     if (!idToken)
         throw ErroQZ(QStringLiteral("sessao"), QStringLiteral("Sessão vencida. Entre de novo."));
-    co_return *idToken;
+    co_return QString(*idToken);
 }
 
 QCoro::Task<Sessao> Sessao::novoVisitante()

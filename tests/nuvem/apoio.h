@@ -11,6 +11,12 @@
 #include <optional>
 
 #include "cloud/ErroQZ.h"
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QCoro/QCoroTask>
 
 struct Pedido {
@@ -151,4 +157,52 @@ inline std::optional<ErroQZ> rodarVazio(QCoro::Task<> t)
     std::optional<ErroQZ> e;
     QCoro::waitFor(detalhe::guardarVazio(std::move(t), &e));
     return e;
+}
+
+// The control port of the cloud stand-in (started by ambiente.sh --nuvem), reached with a client of
+// its own so that nothing of the cloud client stands between a test and what it checks.
+class Controle {
+public:
+    Controle() : raiz(qEnvironmentVariable("RETRATITO_NUVEM_CONTROLE")) {}
+    bool existe() const { return !raiz.isEmpty(); }
+
+    QJsonValue pedir(const QByteArray& metodo, const QString& rota, const QJsonObject& corpo = {})
+    {
+        QNetworkRequest req(QUrl(raiz + rota));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QNetworkReply* r = nam.sendCustomRequest(req, metodo, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+        QEventLoop laco;
+        QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+        laco.exec();
+        r->deleteLater();
+        const QByteArray bytes = r->readAll();
+        const QJsonDocument d = QJsonDocument::fromJson(bytes);
+        ultimoStatus = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+    }
+
+    // What the stand-in received since the last clear, control requests left out.
+    QJsonArray registro()
+    {
+        QJsonArray r;
+        for (const QJsonValue v : pedir("GET", QStringLiteral("/registro")).toArray())
+            if (v[QLatin1String("servico")].toString() != QLatin1String("controle"))
+                r.append(v);
+        return r;
+    }
+
+    int ultimoStatus = 0;
+
+private:
+    QString raiz;
+    QNetworkAccessManager nam;
+};
+
+// A header of a logged request, by name in any case.
+inline QString cabecalho(const QJsonValue& pedido, const QString& nome)
+{
+    for (const QJsonValue par : pedido[QLatin1String("cabecalhos")].toArray())
+        if (par[0].toString().compare(nome, Qt::CaseInsensitive) == 0)
+            return par[1].toString();
+    return QString();
 }
