@@ -3,6 +3,7 @@
 // the stand-in's request log.
 #include "apoio.h"
 #include "cloud/Config.h"
+#include "cloud/Nuvem.h"
 #include "cloud/Sessao.h"
 
 #include <QTest>
@@ -411,6 +412,92 @@ private slots:
         const int antes = ctl.registro().size();
         QCOMPARE(*rodar(s.token()).valor, token);
         QCOMPARE(ctl.registro().size(), antes);
+    }
+
+    // Document and object replies through the request routine and the error mapping, with the
+    // address as it went on the wire.
+    void servicos_data()
+    {
+        QTest::addColumn<QString>("caminho"); // "doc:" or "obj:" and the rest after that root
+        QTest::addColumn<QString>("esquema"); // "Bearer", "Firebase" or "" for none
+        QTest::addColumn<QJsonObject>("regras");
+        QTest::addColumn<QJsonObject>("falha");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("mensagem"); // the start of it
+        const QString vencida = QStringLiteral("Sessão vencida. Entre de novo.");
+        QTest::newRow("documento sem token") << "doc:/qz_contas/UID" << "" << QJsonObject{} << QJsonObject{} << 401
+                                             << "sessao" << vencida;
+        QTest::newRow("documento que não existe") << "doc:/qz_contas/UID" << "Bearer" << QJsonObject{} << QJsonObject{}
+                                                  << 404 << "rede" << "Falha na nuvem (404). ";
+        QTest::newRow("documentos negados") << "doc:/qz_contas/UID" << "Bearer" << QJsonObject{{"negarDocumentos", true}}
+                                            << QJsonObject{} << 403 << "negado" << "A nuvem recusou (";
+        QTest::newRow("500 vazio") << "doc:/qz_contas/UID" << "Bearer" << QJsonObject{}
+                                   << QJsonObject{{"status", 500}, {"corpo", ""}} << 500 << "rede"
+                                   << "Falha na nuvem (500). ";
+        QTest::newRow("objeto com o esquema dos documentos")
+            << "obj:/retratito%2Fc%2Fabc" << "Bearer" << QJsonObject{} << QJsonObject{} << 401 << "sessao" << vencida;
+        QTest::newRow("objeto que não existe") << "obj:/retratito%2Fc%2Fabc?alt=media" << "Firebase" << QJsonObject{}
+                                               << QJsonObject{} << 404 << "rede" << "Falha na nuvem (404). ";
+    }
+
+    void servicos()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(QString, esquema);
+        QFETCH(QJsonObject, regras);
+        QFETCH(QJsonObject, falha);
+        QFETCH(int, status);
+        QFETCH(QString, codigo);
+        QFETCH(QString, mensagem);
+        Sessao s = *rodar(Sessao::novoVisitante()).valor;
+        const QString token = *rodar(s.token()).valor;
+        if (!regras.isEmpty())
+            ctl.pedir("POST", "/regras", regras);
+        const bool doc = caminho.startsWith(QLatin1String("doc:"));
+        const QString raiz = doc ? Config::firestore() : Config::storage();
+        caminho.replace(QLatin1String("UID"), s.uid); // an account reads its own document only
+        const QString endereco = raiz + caminho.mid(4);
+        if (!falha.isEmpty()) {
+            falha.insert("prefixo", QUrl(raiz).path());
+            falhar(falha);
+        }
+        ctl.pedir("DELETE", "/registro");
+
+        const std::optional<QString> autorizacao =
+            esquema.isEmpty() ? std::nullopt : std::optional<QString>(esquema + ' ' + token);
+        const Fim<Http::Resposta> r = rodar(Http::pedir(QStringLiteral("GET"), endereco, std::nullopt, std::nullopt, {},
+                                                        autorizacao));
+        QVERIFY(!r.erro);
+        QCOMPARE(r.valor->status, status);
+        const ErroQZ e = Nuvem::falha(r.valor->status, r.valor->texto);
+        QCOMPARE(e.codigo, codigo);
+        QVERIFY2(e.mensagem.startsWith(mensagem), qPrintable(e.mensagem));
+
+        const QJsonArray reg = ctl.registro();
+        QCOMPARE(reg.size(), 1);
+        // The target goes out as written ("%2F" included), after the scheme and authority.
+        QCOMPARE(reg[0]["alvo"].toString(), endereco.mid(endereco.indexOf('/', QStringLiteral("http://").size())));
+        QCOMPARE(cabecalho(reg[0], "Authorization"), autorizacao.value_or(QString()));
+    }
+
+    // An address that does not parse sends nothing.
+    void enderecoInvalido_data()
+    {
+        QTest::addColumn<QString>("endereco");
+        QTest::newRow("vazio") << QString();
+        QTest::newRow("escape quebrado") << Config::storage() + "/a%zz";
+        QTest::newRow("espaço") << Config::firestore() + "/qz_contas/a b";
+    }
+
+    void enderecoInvalido()
+    {
+        QFETCH(QString, endereco);
+        const Fim<Http::Resposta> r = rodar(Http::pedir(QStringLiteral("GET"), endereco));
+        QVERIFY(r.erro);
+        QCOMPARE(r.erro->codigo, QStringLiteral("rede"));
+        QCOMPARE(r.erro->mensagem, QStringLiteral("Endereço inválido."));
+        QCOMPARE(ctl.registro().size(), 0);
     }
 
     // Status 0 (an answer that is not HTTP) maps like any other status.
