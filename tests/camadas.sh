@@ -1,6 +1,7 @@
 #!/bin/sh
 # Dependencies run one way: a folder may include its own headers and those of folders below it.
-# Fails on every include that reaches up.
+# Fails on every include that reaches up. tools/ is an island: it includes nothing of ours outside
+# itself and nothing includes it.
 #   camadas.sh SOURCE_DIR
 set -u
 cd "${1:-.}" || exit 2
@@ -17,11 +18,18 @@ nivel() {
     *) echo "" ;;
   esac
 }
-for f in $(find platform cloud scrambler updater nucleo kit editor app scenarios -name '*.h' -o -name '*.cpp' | sort); do
+for f in $(find platform cloud scrambler updater nucleo kit editor app scenarios tools -name '*.h' -o -name '*.cpp' | sort); do
   de=$(nivel "$f")
   grep -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$f" | sed 's/.*"\(.*\)"/\1/' | while read -r inc; do
     case "$inc" in */*) alvo="$inc" ;; *) alvo="$(dirname "$f")/$inc" ;; esac
     para=$(nivel "$alvo")
+    if [ "${f%%/*}" = tools ] || [ "${alvo%%/*}" = tools ]; then
+      if [ "${f%%/*}" != "${alvo%%/*}" ] && { [ -n "$para" ] || [ "${alvo%%/*}" = tools ]; }; then
+        echo "$f inclui $inc, atravessando a borda de tools/"
+        echo x
+      fi
+      continue
+    fi
     [ -z "$para" ] && continue
     # Sideways between cloud, scrambler and updater is as bad as upwards.
     if [ "$para" -gt "$de" ] || { [ "$para" = 1 ] && [ "$de" = 1 ] && [ "${alvo%%/*}" != "${f%%/*}" ]; }; then

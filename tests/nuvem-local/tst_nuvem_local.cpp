@@ -403,6 +403,60 @@ private slots:
         }
     }
 
+    void valoresTipados_data()
+    {
+        QTest::addColumn<QJsonObject>("valor");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("guardado");
+        const QJsonObject ok{{"integerValue", "12"}};
+        QTest::newRow("inteiro em texto") << ok << 200 << ok;
+        QTest::newRow("inteiro em número") << QJsonObject{{"integerValue", 12}} << 200 << ok;
+        QTest::newRow("inteiro com letra") << QJsonObject{{"integerValue", "12a"}} << 400 << QJsonObject();
+        QTest::newRow("inteiro vazio") << QJsonObject{{"integerValue", ""}} << 400 << QJsonObject();
+        QTest::newRow("texto em número") << QJsonObject{{"stringValue", 1}} << 400 << QJsonObject();
+        QTest::newRow("dois tipos") << QJsonObject{{"stringValue", "a"}, {"booleanValue", true}} << 400 << QJsonObject();
+        QTest::newRow("sem tipo") << QJsonObject() << 400 << QJsonObject();
+        QTest::newRow("nulo") << QJsonObject{{"nullValue", QJsonValue::Null}} << 200
+                              << QJsonObject{{"nullValue", QJsonValue::Null}};
+        const QJsonObject hora{{"timestampValue", "2025-03-04T05:06:07.250Z"}};
+        QTest::newRow("hora") << hora << 200 << hora;
+        QTest::newRow("hora sem segundos") << QJsonObject{{"timestampValue", "2025-03-04T05:06Z"}} << 400 << QJsonObject();
+    }
+    void valoresTipados()
+    {
+        if (soSite) QSKIP("precisa das portas fixas");
+        QFETCH(QJsonObject, valor);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, guardado);
+        const auto [uid, token] = visitante();
+        const Resposta r = commit(token, {escrita("qz_contas/" + uid, {{"campo", valor}})});
+        QVERIFY2(r.status == status, r.corpo);
+        const QJsonArray d = documentos();
+        QCOMPARE(d.size(), status == 200 ? 1 : 0);
+        if (status == 200) QCOMPARE(d[0].toObject().value("fields").toObject().value("campo").toObject(), guardado);
+    }
+
+    void regras()
+    {
+        if (soSite) QSKIP("precisa das portas fixas");
+        const auto [uid, token] = visitante();
+        const auto [outro, tokenOutro] = visitante();
+        const QList<QPair<QByteArray, QByteArray>> br{{"Authorization", "Bearer " + token}};
+        // Someone else's account and prints are out of reach.
+        QCOMPARE(pedir(8181, "GET", docs + "/qz_contas/" + outro.toLatin1(), {}, br).status, 403);
+        QCOMPARE(commit(token, {escrita("qz_contas/" + outro, {})}).status, 403);
+        QCOMPARE(commit(token, {escrita("qz_prints/P", {{"dono", texto(outro)}})}).status, 403);
+        QCOMPARE(commit(tokenOutro, {escrita("qz_prints/P", {{"dono", texto(outro)}})}).status, 200);
+        QCOMPARE(commit(token, {QJsonObject{{"delete", prefixoNome + "qz_prints/P"}}}).status, 403);
+        QCOMPARE(enviarObjeto(tokenOutro, "retratito/v/P", "x").status, 200);
+        QCOMPARE(pedir(9198, "DELETE", objs + "/retratito%2Fv%2FP", {}, {{"Authorization", "Firebase " + token}}).status, 403);
+        // The switches refuse everything a valid token asks.
+        ctl("POST", "/regras", {{"negarDocumentos", true}, {"negarObjetos", true}});
+        QCOMPARE(pedir(8181, "GET", docs + "/qz_contas/" + uid.toLatin1(), {}, br).status, 403);
+        QCOMPARE(enviarObjeto(token, "retratito/v/Q", "x").status, 403);
+        QCOMPARE(ctl("GET", "/documentos").json().toArray().size(), 1);
+    }
+
     void barraCodificada()
     {
         if (soSite) QSKIP("precisa das portas fixas");
@@ -599,6 +653,15 @@ private slots:
         QCOMPARE(log[0].toObject().value("metodo"), QJsonValue("POST"));
         ctl("DELETE", "/registro");
         QCOMPARE(ctl("GET", "/registro").json().toArray().size(), 0);
+        // Closing can be repeated for a client that sends again; an answer that is not HTTP at all.
+        ctl("POST", "/falhar", {{"prefixo", "/a"}, {"modo", "fechar"}, {"vezes", 2}});
+        ctl("POST", "/falhar", {{"prefixo", "/a"}, {"modo", "lixo"}});
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 0);
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 0);
+        const Resposta lixo = pedir(site, "GET", "/a/b");
+        QCOMPARE(lixo.status, 0);
+        QVERIFY(lixo.cabecalhos.isEmpty() || !lixo.cabecalhos[0].first.startsWith("HTTP"));
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
     }
 
     void pelaVariavelDoAmbiente()
@@ -608,7 +671,7 @@ private slots:
         QVERIFY(qEnvironmentVariable("RETRATITO_SITE").startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY(!nuvem);
         QCOMPARE(pedir(site, "GET", "/retratito/app?porta=1&estado=e").status, 200);
-        QCOMPARE(cadastro().status, 200);
+        if (!soSite) QCOMPARE(cadastro().status, 200);
     }
 };
 

@@ -192,16 +192,18 @@ Resposta NuvemLocal::atender(Servico s, const Pedido& p)
     for (qsizetype i = 0; i < falhas.size(); ++i) {
         const Falha f = falhas[i];
         if ((!f.metodo.isEmpty() && f.metodo != p.metodo) || !p.caminho.startsWith(f.prefixo)) continue;
-        falhas.removeAt(i);
+        if (--falhas[i].vezes <= 0) falhas.removeAt(i);
         Resposta r;
         if (f.modo == "fechar") {
             r.fechar = true;
+        } else if (f.modo == "lixo") {
+            r.cru = "isto não é HTTP\r\n\r\n";
         } else if (f.modo == "nao-utf8") {
             r = texto(200, QByteArray("{\"id_token\":\"\xff\xfe\"}"), "application/json");
         } else if (f.modo == "nao-json") {
             r = texto(200, "isto não é JSON {", "application/json");
         } else {
-            r = texto(f.status, f.corpo, "application/json; charset=UTF-8");
+            r = texto(f.status, f.corpo, f.tipo);
         }
         return r;
     }
@@ -684,8 +686,12 @@ Resposta NuvemLocal::controle(const Pedido& p)
         f.modo = c.value("modo").toString(QStringLiteral("status"));
         f.status = c.value("status").toInt(500);
         f.corpo = c.value("corpo").toString().toUtf8();
-        if (!QStringList{"status", "fechar", "nao-utf8", "nao-json"}.contains(f.modo))
-            return erro(400, "modo: status, fechar, nao-utf8 ou nao-json");
+        f.tipo = c.value("tipo").toString(QStringLiteral("application/json; charset=UTF-8")).toUtf8();
+        // Qt's client sends a request again when a reused connection closes before the answer:
+        // "vezes" lets a test close every attempt.
+        f.vezes = c.value("vezes").toInt(1);
+        if (!QStringList{"status", "fechar", "lixo", "nao-utf8", "nao-json"}.contains(f.modo) || f.vezes < 1)
+            return erro(400, "modo: status, fechar, lixo, nao-utf8 ou nao-json; vezes >= 1");
         falhas.append(f);
         return ok;
     }

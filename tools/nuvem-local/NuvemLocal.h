@@ -26,6 +26,7 @@ struct Resposta {
     Cabecalhos cabecalhos;
     QByteArray corpo;
     bool fechar = false; // close the connection without answering
+    QByteArray cru;      // when set: these bytes instead of an HTTP answer, then close
 };
 
 struct Opcoes {
@@ -61,9 +62,10 @@ private:
     struct Falha {
         QString metodo;
         QByteArray prefixo;
-        QString modo; // "status", "fechar", "nao-utf8", "nao-json"
+        QString modo; // "status", "fechar", "lixo", "nao-utf8", "nao-json"
         int status = 500;
-        QByteArray corpo;
+        int vezes = 1;
+        QByteArray corpo, tipo;
     };
     struct Manias {
         bool ativas = false;

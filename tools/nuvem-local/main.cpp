@@ -41,6 +41,11 @@ protected:
             socket->abort();
             return true;
         }
+        if (!r.cru.isNull()) {
+            socket->write(r.cru);
+            socket->disconnectFromHost();
+            return true;
+        }
         QHttpServerResponder resp = makeResponder(pedido, socket);
         resp.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
         for (const auto& [nome, valor] : r.cabecalhos)
