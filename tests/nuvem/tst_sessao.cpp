@@ -64,15 +64,12 @@ class TstSessao : public QObject {
         return ctl.pedir("GET", "/usuarios").toArray().at(0).toObject().value(QLatin1String(campo)).toString();
     }
 
-    // Queues one failure per attempt: Qt's client sends a request again when the connection closes
+    // "vezes" covers every attempt: Qt's client sends a request again when the connection closes
     // before any answer.
-    void falhar(QJsonObject f)
+    void falhar(const QJsonObject& f)
     {
-        const int vezes = f.take("vezes").toInt(1);
-        for (int i = 0; i < vezes; ++i) {
-            ctl.pedir("POST", "/falhar", f);
-            QCOMPARE(ctl.ultimoStatus, 200);
-        }
+        ctl.pedir("POST", "/falhar", f);
+        QCOMPARE(ctl.ultimoStatus, 200);
     }
 
 private slots:
@@ -358,7 +355,7 @@ private slots:
         for (const char* p : {"TOKEN_EXPIRED", "USER_NOT_FOUND", "INVALID_REFRESH_TOKEN", "USER_DISABLED"})
             QTest::addRow("%s", p) << QJsonObject{{"recusa", p}} << QJsonObject{} << "sessao" << recusa.arg(400);
         QTest::newRow("503 HTML") << QJsonObject{}
-                                  << QJsonObject{{"status", 503}, {"corpo", "<html><body>Service Unavailable</body></html>"}}
+                                  << QJsonObject{{"status", 503}, {"corpo", "<html><body>Service Unavailable</body></html>"}, {"tipo", "text/html"}}
                                   << "rede" << recusa.arg(503);
         QTest::newRow("500 com a palavra") << QJsonObject{} << QJsonObject{{"status", 500}, {"corpo", "x USER_DISABLED x"}}
                                            << "sessao" << recusa.arg(500);
@@ -374,6 +371,8 @@ private slots:
                                              << "Resposta estranha ao renovar a sessão.";
         QTest::newRow("fechada") << QJsonObject{} << QJsonObject{{"modo", "fechar"}, {"vezes", 5}} << "rede"
                                  << "Sem conexão com a nuvem. Confira a internet.";
+        QTest::newRow("não é HTTP") << QJsonObject{} << QJsonObject{{"modo", "lixo"}, {"vezes", 5}} << "rede"
+                                    << "Sem conexão com a nuvem. Confira a internet.";
     }
 
     // A failed renewal leaves the session exactly as it was, and token() passes the failure on.
