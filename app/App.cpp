@@ -8,6 +8,7 @@
 #include "kit/Tema.h"
 #include "nucleo/Tela.h"
 #include "kit/UI.h"
+#include "cloud/Config.h"
 #include "cloud/Nuvem.h"
 #include "cloud/Sessao.h"
 #include "updater/Atualizador.h"
@@ -39,7 +40,6 @@
 #endif
 
 namespace {
-const QString siteRaiz = QStringLiteral("https://retratito.app");
 // Added to a toast when the clipboard holds the only copy of the print.
 const QString naAreaDeTransferencia = QStringLiteral("\nA print ficou na área de transferência.");
 
@@ -213,7 +213,7 @@ void App::montarMenu()
     negrito.setBold(true);
     add(QStringLiteral("Tirar print"), false, [](App& a) { a.capturar(0.3); })->setFont(negrito);
     add(QStringLiteral("Minhas prints (site)"), false,
-        [](App&) { UI::abrirWeb(siteRaiz + QStringLiteral("/retratito/galeria")); });
+        [](App&) { UI::abrirWeb(Config::siteRaiz() + QStringLiteral("/retratito/galeria")); });
     add(QStringLiteral("Pasta das prints no computador"), false, [](App& a) {
         UI::abrirPasta(QDir().mkpath(a.ajustes.pasta) ? a.ajustes.pasta : Guarda::pastaPrints());
     });

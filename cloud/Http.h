@@ -1,0 +1,30 @@
+#pragma once
+// The one HTTP client of the cloud client, the updater's version check and the cloud self-test.
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace Http {
+struct Resposta {
+    int status = 0; // 0 when the answer is not HTTP
+    QString texto;  // the body as UTF-8, empty when it is not valid UTF-8
+};
+
+// Created on first use on the GUI thread: no cookies kept, no cache, 60 s transfer time-out.
+QNetworkAccessManager& sessao();
+
+// Every status is handed back; fails only with ErroQZ "rede" (bad address, transfer failure).
+QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByteArray> corpo = std::nullopt,
+                            std::optional<QString> tipo = std::nullopt, QMap<QString, QString> extras = {},
+                            std::optional<QString> autorizacao = std::nullopt);
+} // namespace Http
+
+namespace Json {
+// Any JSON value, top-level fragments included ("42", "\"a\"", "null"); nothing when it does not parse.
+std::optional<QJsonValue> ler(const QString& texto);
+} // namespace Json

@@ -1,0 +1,406 @@
+// The cloud client's floor: endpoints, the request routine on the wire, JSON reading, the error
+// mapping and random identifiers.
+#include "apoio.h"
+#include "cloud/Config.h"
+#include "cloud/Http.h"
+#include "cloud/Nuvem.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+using Ambiente = QMap<QString, QString>;
+
+namespace {
+// Everything written to standard error (the file descriptor) while f runs.
+QByteArray erroPadrao(const std::function<void()>& f)
+{
+    QTemporaryFile t;
+    if (!t.open())
+        return "(sem arquivo temporário)";
+    std::fflush(stderr);
+    const int salvo = dup(2);
+    dup2(t.handle(), 2);
+    f();
+    std::fflush(stderr);
+    dup2(salvo, 2);
+    close(salvo);
+    t.seek(0);
+    return t.readAll();
+}
+
+const QString mensagemSemConexao = QStringLiteral("Sem conexão com a nuvem. Confira a internet.");
+} // namespace
+
+class TstNuvem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Before the first use of Config: the snapshot must see these.
+        qputenv("RETRATITO_SITE", "http://antes.exemplo:81");
+        qunsetenv("RETRATITO_EMU");
+        QVERIFY(servidor.abrir());
+    }
+
+    void init()
+    {
+        servidor.fila.clear();
+        servidor.sempre.reset();
+        servidor.pedidos.clear();
+    }
+
+    void enderecos_data()
+    {
+        QTest::addColumn<Ambiente>("amb");
+        QTest::addColumn<bool>("emu");
+        QTest::addColumn<QStringList>("esperados"); // identity root, token, documents, objects, site
+
+        const QStringList normais{
+            "https://id.exemplo/v1/", "https://tok.exemplo/v1/token",
+            "https://doc.exemplo/v1/projects/proj-x/databases/(default)/documents",
+            "https://obj.exemplo/v0/b/proj-x.balde/o", "https://site.exemplo"};
+        const QStringList locais{
+            "http://127.0.0.1:9099/id.exemplo/v1/", "http://127.0.0.1:9099/tok.exemplo/v1/token",
+            "http://127.0.0.1:8181/v1/projects/proj-x/databases/(default)/documents",
+            "http://127.0.0.1:9198/v0/b/proj-x.balde/o", "https://site.exemplo"};
+        auto com = [](QStringList l, const QString& site) {
+            l[4] = site;
+            return l;
+        };
+
+        QTest::newRow("nada") << Ambiente{} << false << normais;
+        QTest::newRow("emu 1") << Ambiente{{"RETRATITO_EMU", "1"}} << true << locais;
+        QTest::newRow("emu true") << Ambiente{{"RETRATITO_EMU", "true"}} << false << normais;
+        QTest::newRow("emu 01") << Ambiente{{"RETRATITO_EMU", "01"}} << false << normais;
+        QTest::newRow("emu 1 com espaço") << Ambiente{{"RETRATITO_EMU", "1 "}} << false << normais;
+        QTest::newRow("emu vazio") << Ambiente{{"RETRATITO_EMU", ""}} << false << normais;
+        QTest::newRow("site vazio") << Ambiente{{"RETRATITO_SITE", ""}} << false << com(normais, "");
+        // The site moves only the site base, in both modes.
+        QTest::newRow("site local")
+            << Ambiente{{"RETRATITO_SITE", "http://127.0.0.1:5000"}} << false << com(normais, "http://127.0.0.1:5000");
+        QTest::newRow("site local e emu")
+            << Ambiente{{"RETRATITO_SITE", "http://127.0.0.1:5000"}, {"RETRATITO_EMU", "1"}} << true
+            << com(locais, "http://127.0.0.1:5000");
+    }
+
+    void enderecos()
+    {
+        QFETCH(Ambiente, amb);
+        QFETCH(bool, emu);
+        QFETCH(QStringList, esperados);
+        const Config::Embutidos e{"id.exemplo", "tok.exemplo", "doc.exemplo", "obj.exemplo", "proj-x",
+                                  "proj-x.balde", "https://site.exemplo", QString(39, QLatin1Char('k'))};
+        const Config::Enderecos r = Config::enderecos(amb, e);
+        QCOMPARE(r.emu, emu);
+        QCOMPARE((QStringList{r.identidade, r.token, r.firestore, r.storage, r.siteBase}), esperados);
+    }
+
+    // The environment counts as it stood at the first use, for the whole run.
+    void instantaneo()
+    {
+        QCOMPARE(Config::siteBase(), QStringLiteral("http://antes.exemplo:81"));
+        QVERIFY(!Config::emu());
+        const QString storage = Config::storage();
+        qputenv("RETRATITO_EMU", "1");
+        qputenv("RETRATITO_SITE", "http://depois.exemplo");
+        QVERIFY(!Config::emu());
+        QCOMPARE(Config::siteBase(), QStringLiteral("http://antes.exemplo:81"));
+        QCOMPARE(Config::storage(), storage);
+        QVERIFY(Config::storage().startsWith(QLatin1String("https://")));
+        // Share links and the program's pages never follow RETRATITO_SITE.
+        QCOMPARE(Config::siteRaiz(), Config::embutidos().siteRaiz);
+        QVERIFY(Config::siteRaiz().startsWith(QLatin1String("https://")));
+        qunsetenv("RETRATITO_EMU");
+        qunsetenv("RETRATITO_SITE");
+    }
+
+    void jsonLer_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("tem");
+        QTest::addColumn<QJsonValue>("valor");
+        QTest::newRow("número") << "42" << true << QJsonValue(42);
+        QTest::newRow("texto") << "\"olá\"" << true << QJsonValue(QStringLiteral("olá"));
+        QTest::newRow("null") << "null" << true << QJsonValue(QJsonValue::Null);
+        QTest::newRow("falso") << " false " << true << QJsonValue(false);
+        QTest::newRow("objeto") << "{\"a\":[1]}" << true << QJsonValue(QJsonObject{{"a", QJsonArray{1}}});
+        QTest::newRow("lista") << "[1,2]" << true << QJsonValue(QJsonArray{1, 2});
+        QTest::newRow("vazio") << "" << false << QJsonValue();
+        QTest::newRow("só espaço") << "  " << false << QJsonValue();
+        QTest::newRow("aberto") << "{" << false << QJsonValue();
+        QTest::newRow("dois valores") << "1,2" << false << QJsonValue();
+        // Text that would close the wrapping array early.
+        QTest::newRow("fecha a lista") << "1],[2" << false << QJsonValue();
+        QTest::newRow("dois objetos") << "{}{}" << false << QJsonValue();
+    }
+
+    void jsonLer()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, tem);
+        QFETCH(QJsonValue, valor);
+        const std::optional<QJsonValue> r = Json::ler(texto);
+        QCOMPARE(r.has_value(), tem);
+        if (tem)
+            QCOMPARE(*r, valor);
+    }
+
+    void falha_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("mensagem");
+        const QString negado = QStringLiteral("A nuvem recusou (sua conta pode estar bloqueada ou passou de um limite).");
+        const QString e = QStringLiteral("e\u0301"); // "é" as two code points: one character
+        const QString bandeira = QStringLiteral("\U0001F1E7\U0001F1F7"); // four code units: one character
+
+        QTest::newRow("401") << 401 << "{\"error\":\"PERMISSION_DENIED\"}" << "sessao" << "Sessão vencida. Entre de novo.";
+        QTest::newRow("401 vazio") << 401 << "" << "sessao" << "Sessão vencida. Entre de novo.";
+        QTest::newRow("403") << 403 << "{\"error\":\"UNAUTHENTICATED\"}" << "negado" << negado;
+        QTest::newRow("500 vazio") << 500 << "" << "rede" << "Falha na nuvem (500). ";
+        QTest::newRow("404 curto") << 404 << "não achei" << "rede" << "Falha na nuvem (404). não achei";
+        QTest::newRow("0") << 0 << "x" << "rede" << "Falha na nuvem (0). x";
+        QTest::newRow("300 letras") << 400 << QString(300, QLatin1Char('a')) << "rede"
+                                    << "Falha na nuvem (400). " + QString(200, QLatin1Char('a'));
+        QTest::newRow("exatamente 200") << 400 << QString(200, QLatin1Char('b')) << "rede"
+                                        << "Falha na nuvem (400). " + QString(200, QLatin1Char('b'));
+        QTest::newRow("acentos combinados") << 502 << e.repeated(300) << "rede"
+                                            << "Falha na nuvem (502). " + e.repeated(200);
+        QTest::newRow("bandeiras") << 502 << bandeira.repeated(250) << "rede"
+                                   << "Falha na nuvem (502). " + bandeira.repeated(200);
+    }
+
+    void falha()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, texto);
+        QFETCH(QString, codigo);
+        QFETCH(QString, mensagem);
+        qunsetenv("RETRATITO_DEBUG");
+        const ErroQZ e = Nuvem::falha(status, texto);
+        QCOMPARE(e.codigo, codigo);
+        QCOMPARE(e.mensagem, mensagem);
+        QCOMPARE(QString::fromUtf8(e.what()), mensagem);
+    }
+
+    // The debug line carries the whole reply and is read from the live environment at each call.
+    void falhaDepuracao_data()
+    {
+        QTest::addColumn<QByteArray>("depurar"); // empty: unset
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("escreve");
+        QTest::newRow("1, 500") << QByteArray("1") << 500 << true;
+        QTest::newRow("1, 401") << QByteArray("1") << 401 << true;
+        QTest::newRow("true") << QByteArray("true") << 500 << false;
+        QTest::newRow("ausente") << QByteArray() << 500 << false;
+    }
+
+    void falhaDepuracao()
+    {
+        QFETCH(QByteArray, depurar);
+        QFETCH(int, status);
+        QFETCH(bool, escreve);
+        if (depurar.isEmpty())
+            qunsetenv("RETRATITO_DEBUG");
+        else
+            qputenv("RETRATITO_DEBUG", depurar);
+        const QString corpo = QStringLiteral("ação ") + QString(300, QLatin1Char('z'));
+        std::optional<ErroQZ> e;
+        const QByteArray saida = erroPadrao([&] { e = Nuvem::falha(status, corpo); });
+        qunsetenv("RETRATITO_DEBUG");
+        QCOMPARE(saida, escreve ? "[nuvem " + QByteArray::number(status) + "] " + corpo.toUtf8() + "\n" : QByteArray());
+        if (status == 500)
+            QCOMPARE(e->mensagem.size(), QStringLiteral("Falha na nuvem (500). ").size() + 200);
+    }
+
+    void novoId_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("22") << 22 << 22;
+        QTest::newRow("32") << 32 << 32;
+        QTest::newRow("um sorteio não basta") << 100 << 100;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("negativo") << -5 << 0;
+    }
+
+    void novoId()
+    {
+        QFETCH(int, n);
+        QFETCH(int, tamanho);
+        for (int i = 0; i < 200; ++i) {
+            const QString id = Nuvem::novoId(n);
+            QCOMPARE(id.size(), tamanho);
+            for (const QChar c : id)
+                QVERIFY2(Nuvem::base62().contains(c), qPrintable(id));
+        }
+    }
+
+    // Every one of the 62 characters comes up, none favoured: a plain "byte mod 62" would give the
+    // first eight a quarter more.
+    void novoIdUniforme()
+    {
+        QCOMPARE(Nuvem::base62().size(), 62);
+        QCOMPARE(QSet<QChar>(Nuvem::base62().begin(), Nuvem::base62().end()).size(), 62);
+        QHash<QChar, int> contagem;
+        const int ids = 10000;
+        for (int i = 0; i < ids; ++i)
+            for (const QChar c : Nuvem::novoId(22))
+                ++contagem[c];
+        QCOMPARE(contagem.size(), 62);
+        // About 3548 each, standard deviation about 59: six of them either side.
+        for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+            QVERIFY2(it.value() > 3194 && it.value() < 3902,
+                     qPrintable(QStringLiteral("%1 saiu %2 vezes").arg(it.key()).arg(it.value())));
+        QVERIFY(Nuvem::novoId(22) != Nuvem::novoId(22));
+    }
+
+    void enderecoInvalido_data()
+    {
+        QTest::addColumn<QString>("endereco");
+        QTest::newRow("vazio") << "";
+        QTest::newRow("escape quebrado") << "%1/v1/a%zz";
+        QTest::newRow("espaço") << "%1/v1/a b";
+        QTest::newRow("porta ruim") << "http://127.0.0.1:porta/";
+    }
+
+    void enderecoInvalido()
+    {
+        QFETCH(QString, endereco);
+        if (endereco.contains(QLatin1String("%1")))
+            endereco = endereco.arg(servidor.raiz());
+        const Fim<Http::Resposta> f = rodar(Http::pedir(QStringLiteral("GET"), endereco));
+        QVERIFY(f.erro);
+        QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
+        QCOMPARE(f.erro->mensagem, QStringLiteral("Endereço inválido."));
+        QCoreApplication::processEvents();
+        QVERIFY(servidor.pedidos.isEmpty());
+    }
+
+    // Not HTTP and no error: status 0, the body as it came.
+    void semStatus()
+    {
+        const Fim<Http::Resposta> f = rodar(Http::pedir(QStringLiteral("GET"), QStringLiteral("data:,ol%C3%A1")));
+        QVERIFY(!f.erro);
+        QCOMPARE(f.valor->status, 0);
+        QCOMPARE(f.valor->texto, QStringLiteral("olá"));
+    }
+
+    void respostas_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("200") << 200 << QByteArray("{\"a\":1}") << "{\"a\":1}";
+        QTest::newRow("500 vazio") << 500 << QByteArray() << "";
+        QTest::newRow("404 em UTF-8") << 404 << QByteArray("não achei") << "não achei";
+        QTest::newRow("401") << 401 << QByteArray("{\"error\":{\"code\":401}}") << "{\"error\":{\"code\":401}}";
+        QTest::newRow("403") << 403 << QByteArray("negado") << "negado";
+        QTest::newRow("503 HTML") << 503 << QByteArray("<html>fora</html>") << "<html>fora</html>";
+        QTest::newRow("204") << 204 << QByteArray() << "";
+        QTest::newRow("não é UTF-8") << 200 << QByteArray("ok\xff\xfe") << "";
+        QTest::newRow("UTF-8 cortado") << 400 << QByteArray("a\xc3") << "";
+    }
+
+    // Every status reaches the caller with its body, 4xx and 5xx included.
+    void respostas()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, corpo);
+        QFETCH(QString, texto);
+        servidor.fila << Resposta::com(status, corpo);
+        const Fim<Http::Resposta> f = rodar(Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/x"));
+        QVERIFY(!f.erro);
+        QCOMPARE(f.valor->status, status);
+        QCOMPARE(f.valor->texto, texto);
+    }
+
+    void noFio()
+    {
+        servidor.fila << Resposta::com(200, "{}") << Resposta::com(204, QByteArray());
+        const QString alvo = QStringLiteral("/v0/b/balde/o/retratito%2Fc%2Fabc?name=a%2Fb&x=%28default%29");
+        const Fim<Http::Resposta> f = rodar(Http::pedir(
+            QStringLiteral("POST"), servidor.raiz() + alvo, QByteArray("corpo\0binário", 14),
+            QStringLiteral("multipart/related; boundary=abc"),
+            {{"X-Goog-Upload-Protocol", "multipart"}, {"Authorization", "Extra perde"}},
+            QStringLiteral("Firebase tok.en")));
+        QVERIFY(!f.erro);
+        QCOMPARE(servidor.pedidos.size(), 1);
+        const Pedido& p = servidor.pedidos[0];
+        QCOMPARE(p.metodo, QByteArray("POST"));
+        QCOMPARE(QString::fromUtf8(p.alvo), alvo);
+        QCOMPARE(p.corpo, QByteArray("corpo\0binário", 14));
+        QCOMPARE(p.cabecalhos.value("user-agent"), QByteArray("Retratito/1.0"));
+        QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("multipart/related; boundary=abc"));
+        QCOMPARE(p.cabecalhos.value("x-goog-upload-protocol"), QByteArray("multipart"));
+        QCOMPARE(p.cabecalhos.value("authorization"), QByteArray("Firebase tok.en"));
+
+        const Fim<Http::Resposta> g = rodar(Http::pedir(QStringLiteral("DELETE"), servidor.raiz() + "/o/x"));
+        QVERIFY(!g.erro);
+        QCOMPARE(g.valor->status, 204);
+        QCOMPARE(servidor.pedidos.size(), 2);
+        const Pedido& d = servidor.pedidos[1];
+        QCOMPARE(d.metodo, QByteArray("DELETE"));
+        QVERIFY(!d.cabecalhos.contains("content-type"));
+        QVERIFY(!d.cabecalhos.contains("authorization"));
+        QVERIFY(d.corpo.isEmpty());
+    }
+
+    // A cookie a service sets never goes back to it.
+    void semCookies()
+    {
+        Resposta comCookie = Resposta::com(200, "{}");
+        comCookie.extras << qMakePair(QByteArray("Set-Cookie"), QByteArray("sessao=abc; Path=/"));
+        servidor.fila << comCookie << Resposta::com(200, "{}");
+        QVERIFY(!rodar(Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a")).erro);
+        QVERIFY(!rodar(Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a")).erro);
+        QCOMPARE(servidor.pedidos.size(), 2);
+        QVERIFY(!servidor.pedidos[1].cabecalhos.contains("cookie"));
+    }
+
+    void semConexao_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("porta fechada") << "recusa";
+        QTest::newRow("fechada sem resposta") << "fecha";
+        QTest::newRow("resposta que não é HTTP") << "lixo";
+    }
+
+    void semConexao()
+    {
+        QFETCH(QString, caso);
+        QString endereco = servidor.raiz() + "/a";
+        if (caso == QLatin1String("recusa")) {
+            QTcpServer livre;
+            QVERIFY(livre.listen(QHostAddress::LocalHost));
+            endereco = QStringLiteral("http://127.0.0.1:%1/a").arg(livre.serverPort());
+        } else if (caso == QLatin1String("fecha")) {
+            Resposta r;
+            r.fechar = true;
+            servidor.sempre = r;
+        } else {
+            Resposta r;
+            r.cru = "isto não é http\r\n\r\n";
+            servidor.sempre = r;
+        }
+        const Fim<Http::Resposta> f = rodar(Http::pedir(QStringLiteral("GET"), endereco));
+        QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->status)) : "");
+        QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
+        QCOMPARE(f.erro->mensagem, mensagemSemConexao);
+    }
+
+private:
+    Servidor servidor;
+};
+
+QTEST_MAIN(TstNuvem)
+#include "tst_nuvem.moc"
