@@ -169,6 +169,12 @@ QList<Linha> montar(const Leitura& leitura);
 
 // The font replacement text is painted in (DejaVu Sans, the desktop's when it is missing), at pixel size 100.
 QFont fonte();
+// Where one segment's text goes: font pixel size, start x, baseline y and horizontal scale.
+struct Posicao {
+    double tam = 0, x = 0, base = 0, sx = 1;
+};
+// Nothing when the text measures no width.
+std::optional<Posicao> posicionar(const Linha& l, bool mono);
 // Paints the segments inside region `r`; `mono`: the segments came from scrambling.
 void desenhar(QPainter& p, const QRectF& r, const QList<Linha>& linhas, bool mono);
 } // namespace Embaralhar
