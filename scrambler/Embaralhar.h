@@ -136,12 +136,16 @@ QList<Palavra> palavrasDe(const QString& texto, const QRectF& linha, const QList
 // ---- judging what was read
 
 using Destrocar = std::function<QString(const QString&)>;
-using Dicionario = std::function<bool(const QString& palavra, bool soPortugues)>;
+// Answers whether a word is spelled right in a language ("pt_BR" or "en_US").
+using Dicionario = std::function<bool(const QString& palavra, const QString& idioma)>;
 
-// The spell check (Hunspell pt_BR, and en_US unless soPortugues).
+// The spell check: pt_BR, and en_US unless soPortugues. GUI thread only.
 bool existe(const QString& palavra, bool soPortugues);
 // Puts another dictionary in place of Hunspell; an empty one brings Hunspell back.
 void usarDicionario(Dicionario d);
+// The letters and numbers tests of runs: on the first code point of a character.
+bool letra(const QString& c);
+bool numero(const QString& c);
 double proporcaoVogais(const QString& palavra);
 int voto(const QString& w, const Destrocar& destrocar, bool comSenha);
 
