@@ -38,6 +38,8 @@ Pixels::Cores Pixels::cores(const QRectF& rel, int miolo) const
             s = 1;
     }
     QList<Amostra> am;
+    if (x1 > x0 && y1 > y0)
+        am.reserve(qsizetype((x1 - x0 + s - 1) / s) * ((y1 - y0 + s - 1) / s));
     for (int y = y0; y < y1; y += s)
         for (int x = x0; x < x1; x += s) {
             const auto* px = reinterpret_cast<const uchar*>(dados.constData()) + (qsizetype(y) * w + x) * 4;
@@ -68,8 +70,9 @@ Pixels::Cores Pixels::cores(const QRectF& rel, int miolo) const
         return std::abs(a.r - fundo[0]) + std::abs(a.g - fundo[1]) + std::abs(a.b - fundo[2]);
     };
     const qsizetype k = std::max<qsizetype>(1, am.size() / miolo);
-    std::partial_sort(am.begin(), am.begin() + k, am.end(),
-                      [&](const Amostra& a, const Amostra& b) { return dist(a) > dist(b); });
+    // Only which samples are the k farthest matters for their mean, not their order.
+    std::nth_element(am.begin(), am.begin() + (k - 1), am.end(),
+                     [&](const Amostra& a, const Amostra& b) { return dist(a) > dist(b); });
     auto tinta = media(am.cbegin(), am.cbegin() + k);
 
     const auto lum = [](const std::array<double, 3>& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
