@@ -50,6 +50,7 @@ def ida(segredo, classe, pos):
 segredo = hashlib.pbkdf2_hmac("sha256", SENHA.encode(), SAL, 60000, 32)
 print("segredo", segredo.hex())
 print("bloco letras:0:0", hmac.new(segredo, b"letras:0:0", hashlib.sha256).hexdigest())
+print("bloco letras:0:1", hmac.new(segredo, b"letras:0:1", hashlib.sha256).hexdigest())
 for classe in ("letras", "numeros", "acentos"):
     print(f"ida {classe}:0", ida(segredo, classe, 0))
 print("rfc7914", hashlib.pbkdf2_hmac("sha256", b"passwd", b"salt", 1, 64)[:32].hex())

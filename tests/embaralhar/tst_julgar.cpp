@@ -232,9 +232,13 @@ private slots:
         QCOMPARE(Embaralhar::consertar(u"aaaaaaaaaa"_qs, marcar, false), std::nullopt);
     }
 
-    void consertarHunspell()
+    void comHunspell()
     {
         usarDicionario({});
+        QCOMPARE(Embaralhar::voto(u"gsas"_qs, trocar, false), -2);
+        QCOMPARE(Embaralhar::voto(u"casa"_qs, trocar, true), 2);
+        QCOMPARE(Embaralhar::decidir(linhasDe({{{"Srgpt", 0}, {"casa", 1}, {"gsas", 2}}}), trocar, false),
+                 (Decisao{{true, false, true}}));
         // "gsokvum" reads back as "caminho"; its o was read with an accent.
         QCOMPARE(Embaralhar::consertar(u"gsókvum"_qs, trocar, false), std::optional<QString>(u"gsokvum"_qs));
         QCOMPARE(Embaralhar::consertar(u"gsas"_qs, trocar, false), std::nullopt);

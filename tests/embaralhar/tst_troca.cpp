@@ -102,6 +102,7 @@ private slots:
             bloco.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
         }
         QCOMPARE(bloco.toHex(), QByteArray("15c39ff22ae8624d3b717be81ab148cd73aed8fb89da169b924f50a55aee5958"));
+        QCOMPARE(f.proximo(), 0x99c79b22u); // "letras:0:1"
         QCOMPARE(ida(c, "letras", Chave::minusculas()), QStringLiteral("zeqnvmydlstjacpxbhgworifku"));
         QCOMPARE(ida(c, "numeros", Chave::numeros()), QStringLiteral("3704198625"));
         QCOMPARE(ida(c, "acentos", Chave::acentosRuins() + Chave::acentosBons()), u"âçôêúóéãáõíà"_qs);
