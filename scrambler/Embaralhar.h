@@ -127,6 +127,9 @@ const QHash<QString, QString>& parecidas();
 bool iRaro();
 // Capitals drawn like their lower-case forms, only bigger.
 const QString& mesmaForma();
+// A line read is kept when its box is at least 4 points high and 2 wide and it holds a character of the
+// fixed table (the keyed tables cover the same ones).
+bool linhaServe(const QString& texto, const QRectF& caixa);
 // Undoes the recogniser's usual confusions; keeps the number of characters.
 QString corrigirLeitura(const QString& texto, bool comSenha);
 // The runs of a line and their word groups. `caixas` has one optional box per character of `texto`

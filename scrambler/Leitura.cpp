@@ -48,6 +48,16 @@ const QString& mesmaForma()
     return m;
 }
 
+bool linhaServe(const QString& texto, const QRectF& caixa)
+{
+    if (caixa.height() < 4 || caixa.width() < 2)
+        return false;
+    for (const QString& c : caracteres(texto))
+        if (tabela().contains(c.normalized(QString::NormalizationForm_C)))
+            return true;
+    return false;
+}
+
 QString corrigirLeitura(const QString& texto, bool comSenha)
 {
     QStringList lidos = caracteres(texto);

@@ -20,6 +20,27 @@ private slots:
         QCOMPARE(mesmaForma().size(), 9);
     }
 
+    void linhaServe_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QRectF>("caixa");
+        QTest::addColumn<bool>("serve");
+        QTest::newRow("4 por 2") << "abc" << QRectF(0, 0, 2, 4) << true;
+        QTest::newRow("3,9 de altura") << "abc" << QRectF(0, 0, 50, 3.9) << false;
+        QTest::newRow("1,9 de largura") << "abc" << QRectF(0, 0, 1.9, 10) << false;
+        QTest::newRow("so pontuacao") << "!?.,-" << QRectF(0, 0, 50, 10) << false;
+        QTest::newRow("outro alfabeto") << u"αβγ ñ ²"_qs << QRectF(0, 0, 50, 10) << false;
+        QTest::newRow("um digito") << "-- 7 --" << QRectF(0, 0, 50, 10) << true;
+        QTest::newRow("acento decomposto") << u"-õ-"_qs << QRectF(0, 0, 50, 10) << true;
+    }
+    void linhaServe()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QRectF, caixa);
+        QFETCH(bool, serve);
+        QCOMPARE(Embaralhar::linhaServe(texto, caixa), serve);
+    }
+
     void corrigir_data()
     {
         QTest::addColumn<QString>("lido");
