@@ -1,6 +1,7 @@
-// The scramble tool's entry points, empty until that tool is built: its drag, its padlock button and its
-// marks reach them and change nothing yet.
+// The scramble tool's entry points. Reading a region is not built yet: the drag and the padlock button
+// change nothing; a scramble mark paints its stored segments.
 #include "editor/vista/Vista.h"
+#include "scrambler/Embaralhar.h"
 
 #include <QMouseEvent>
 
@@ -8,4 +9,8 @@
 void VistaCaptura::embaralhar(const QRectF&) {}
 void VistaCaptura::abrirSenha() {}
 void VistaCaptura::atualizarCadeado() {}
-void VistaCaptura::desenharEmbaralho(const Marcas::Embaralho&, QPainter&) const {}
+void VistaCaptura::desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) const
+{
+    if (m.linhas)
+        Embaralhar::desenhar(p, m.r, *m.linhas, m.mono);
+}

@@ -1,5 +1,6 @@
 // The editor view's model and rendering, its session, result and keys.
 #include "tests/apoio/Editor.h"
+#include "scrambler/Embaralhar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -448,6 +449,39 @@ private slots:
         QVERIFY(r);
         r->save(QStringLiteral(RETRATITO_EDITOR_SAIDA "/resultado.png"));
         QVERIFY(QFileInfo::exists(QStringLiteral(RETRATITO_EDITOR_SAIDA "/1-marcado.png")));
+    }
+
+    // A scramble mark repaints its line over the sampled background and touches nothing outside its region.
+    void embaralho()
+    {
+        Editor e, limpo;
+        const QRectF sel(40, 120, 800, 500);
+        e.selecionar(sel);
+        limpo.selecionar(sel);
+        // Over the third line of the test picture.
+        const QRectF r(55, 180, 700, 30);
+        Embaralhar::Leitura l;
+        l.r = r;
+        l.linhas = {{QStringLiteral("Linha 3: texto de exemplo para conferir o Borrar e o Marca-texto 0123456789"),
+                     QRectF(60, 186, 662, 16), {}}};
+        l.px = *Embaralhar::Pixels::de(retratoDe(QGuiApplication::primaryScreen()).copy(QRect(110, 360, 1400, 60)));
+        const auto linhas = std::make_shared<const QList<Embaralhar::Linha>>(Embaralhar::montar(l));
+        QCOMPARE(linhas->size(), 1);
+        e.v->adicionar({Marcas::Embaralho{r, linhas, true}, e.v->sel()});
+        e.d.gravar(QStringLiteral("embaralho.png"));
+        const auto com = e.v->resultado(), sem = limpo.v->resultado();
+        QVERIFY(com && sem);
+        QCOMPARE(com->size(), sem->size());
+        int dentro = 0;
+        for (int y = 0; y < com->height(); ++y)
+            for (int x = 0; x < com->width(); ++x) {
+                const QPointF p = sel.topLeft() + QPointF(x + 0.5, y + 0.5) / 2;
+                if (r.contains(p))
+                    dentro += com->pixel(x, y) != sem->pixel(x, y);
+                else
+                    QVERIFY2(com->pixel(x, y) == sem->pixel(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(dentro > 1000);
     }
 
     // ---- several screens (the suite runs once more with two offscreen screens)
