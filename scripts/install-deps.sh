@@ -11,7 +11,7 @@ pacotes="
   libtesseract-dev tesseract-ocr-por tesseract-ocr-eng
   libhunspell-dev hunspell-pt-br hunspell-en-us libicu-dev libssl-dev
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils
-  gnome-keyring dbus-daemon dbus-x11 dbus fonts-dejavu-core trayer util-linux"
+  gnome-keyring dbus-daemon dbus-x11 dbus fonts-dejavu-core trayer util-linux python3"
 faltam=""
 for p in $pacotes; do
   dpkg-query -W -f '${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' || faltam="$faltam $p"
