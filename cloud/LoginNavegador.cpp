@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,7 +62,10 @@ QString decodificar(QString v)
         saida += char(a * 16 + c);
         i += 2;
     }
-    return QString::fromUtf8(saida);
+    // Bytes that are not UTF-8 count as a broken escape too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(saida);
+    return utf8.hasError() ? QString() : texto;
 }
 } // namespace
 
