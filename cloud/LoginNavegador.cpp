@@ -128,11 +128,12 @@ void LoginNavegador::cancelar()
 
 void LoginNavegador::comecar(Espera* e)
 {
-    continua = e;
-    if (acabou) {
-        std::exchange(continua, nullptr)->retomar(std::nullopt);
+    // Ended before it started (or a second entrar() while one waits): nothing, and no listener.
+    if (acabou || continua) {
+        e->retomar(std::nullopt);
         return;
     }
+    continua = e;
     auto* s = new QTcpServer(this);
     if (!s->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
         delete s;
