@@ -283,6 +283,30 @@ private slots:
         QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-1")));
     }
 
+    // A connection accepted before the end is still answered after it; its token comes too late.
+    void conexaoSobreviveAoFim()
+    {
+        Tentativa t;
+        t.comecar();
+        QVERIFY(t.escutando());
+        QTcpSocket s;
+        QByteArray resposta;
+        bool fechou = false;
+        connect(&s, &QTcpSocket::readyRead, [&] { resposta += s.readAll(); });
+        connect(&s, &QTcpSocket::disconnected, [&] { fechou = true; });
+        s.connectToHost(QHostAddress::LocalHost, t.login.porta());
+        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::ConnectedState; }, 5000));
+        const QByteArray pedido = t.boa("AMf-tarde");
+        s.write(pedido.left(20));
+        QVERIFY(QTest::qWaitFor([&] { return t.login.maiorPedido() > 0; }, 5000));
+        t.login.cancelar();
+        QVERIFY(t.terminou());
+        s.write(pedido.mid(20));
+        QVERIFY(QTest::qWaitFor([&] { return fechou; }, 5000));
+        QVERIFY(resposta.startsWith(cabecaBoa));
+        QCOMPARE(*t.resultado, std::nullopt);
+    }
+
     // The 600 s deadline: nothing before it, the end with nothing and a closed port at it.
     void prazoTotal()
     {
