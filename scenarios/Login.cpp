@@ -9,7 +9,11 @@ namespace Testes {
 QCoro::Task<int> login()
 {
     auto l = std::make_unique<LoginNavegador>();
-    l->abrir = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    l->abrir = [](const QUrl& u) {
+        // Only web addresses go to the desktop (RETRATITO_SITE may point at a local page over http).
+        if (u.scheme() == u"https" || u.scheme() == u"http")
+            QDesktopServices::openUrl(u);
+    };
     const std::optional<QString> token = co_await l->entrar();
     l.reset();
     if (token) {
