@@ -1,0 +1,70 @@
+#pragma once
+// One browser sign-in attempt: a small HTTP listener on 127.0.0.1 that the site's sign-in page calls
+// back with the account's refresh token. Everything runs on the GUI thread; cancelar() may come from
+// any thread.
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+class LoginNavegador : public QObject {
+    Q_OBJECT
+public:
+    // Runs f once, d from now, on the GUI thread. The 10 s per-connection and 600 s per-attempt
+    // deadlines both go through it; tests put a clock they fire themselves here before entrar().
+    using Agendador = std::function<void(std::chrono::milliseconds d, std::function<void()> f)>;
+
+    explicit LoginNavegador(QObject* pai = nullptr);
+    ~LoginNavegador() override;
+
+    // The refresh token, or nothing when the attempt is cancelled, fails or times out. Once per object.
+    QCoro::Task<std::optional<QString>> entrar();
+    // Ends the attempt with nothing. Any thread, any time, any number of times.
+    void cancelar();
+
+    // The state the callback must bring back (32 characters).
+    const QString estado;
+    Agendador agendar;
+
+    static constexpr int maxLeitura = 16384;
+    static constexpr int maxPedido = 65535;
+    static constexpr std::chrono::seconds prazoConexao{10};
+    static constexpr std::chrono::seconds prazoTotal{600};
+
+    // The listener's port while it listens, else 0.
+    quint16 porta() const;
+    // The most bytes any one connection's request buffer has held.
+    qsizetype maiorPedido() const { return maiorBuffer; }
+
+    // The answer to one request as it arrived; the token when the callback is good.
+    struct Resposta {
+        QByteArray bytes;
+        std::optional<QString> token;
+    };
+    static Resposta responder(const QString& pedido, const QString& estado);
+
+signals:
+    // The sign-in page's address, once the listener is ready (before it is opened or printed).
+    void pagina(const QUrl& endereco);
+
+private:
+    struct Espera;
+    void comecar(Espera* e);
+    void pronto();
+    void atender(QTcpSocket* s);
+    void terminar(std::optional<QString> token);
+
+    QPointer<QTcpServer> escuta;
+    Espera* continua = nullptr;
+    bool acabou = false;
+    qsizetype maiorBuffer = 0;
+};
