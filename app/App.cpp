@@ -756,13 +756,22 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
     atualizarDica();
 }
 
+namespace {
+// An identity may carry an empty address: it reads as none.
+std::optional<QString> emailDe(const Sessao& s)
+{
+    return s.email && !s.email->isEmpty() ? s.email : std::nullopt;
+}
+} // namespace
+
 QString App::descConta() const
 {
     if (!sessao)
         return QStringLiteral("Sem conta (você escolhe ao enviar a primeira print)");
     if (sessao->visitante)
         return QStringLiteral("Visitante: os links somem em 30 dias");
-    return QStringLiteral("Conectado como ") + sessao->email.value_or(sessao->nome.value_or(QStringLiteral("Google")));
+    const std::optional<QString> nome = sessao->nome && !sessao->nome->isEmpty() ? sessao->nome : std::nullopt;
+    return QStringLiteral("Conectado como ") + emailDe(*sessao).value_or(nome.value_or(QStringLiteral("Google")));
 }
 
 QCoro::Task<> App::carregarSessao(QString refresh, bool visitante)
@@ -774,7 +783,7 @@ QCoro::Task<> App::carregarSessao(QString refresh, bool visitante)
     bool renovou = false;
     bool recusada = false;
     try {
-        co_await nova->renovar();
+        co_await renovar(*nova);
         renovou = true;
     } catch (const ErroQZ& e) {
         recusada = e.codigo == QLatin1String("sessao");
@@ -801,8 +810,10 @@ QCoro::Task<> App::carregarSessao(QString refresh, bool visitante)
 QCoro::Task<bool> App::boasVindas(bool paraEnviar)
 {
     QPointer<App> eu(this);
-    const BoasVindas::Opcao o =
-        co_await BoasVindas::perguntar(atalhos ? atalhos->instrucao() : QString(), paraEnviar);
+    QString instrucao;
+    if (atalhos)
+        instrucao = atalhos->instrucao();
+    const BoasVindas::Opcao o = co_await BoasVindas::perguntar(instrucao, paraEnviar);
     if (!eu)
         co_return false;
     switch (o) {
@@ -841,7 +852,7 @@ QCoro::Task<bool> App::entrarGoogle()
         auto nova = std::make_shared<Sessao>(*token, false);
         std::optional<QString> erro;
         try {
-            co_await nova->renovar();
+            co_await renovar(*nova);
         } catch (const ErroQZ& e) {
             erro = e.mensagem;
         } catch (const std::exception& e) {
@@ -871,7 +882,7 @@ QCoro::Task<bool> App::entrarGoogle()
     if (!sessao || sessao->visitante)
         co_return false;
     Aviso::mostrar(QStringLiteral("Conta conectada"),
-                   QStringLiteral("Suas prints vão para ") + sessao->email.value_or(QStringLiteral("a sua conta"))
+                   QStringLiteral("Suas prints vão para ") + emailDe(*sessao).value_or(QStringLiteral("a sua conta"))
                        + QStringLiteral("."));
     co_return true;
 }

@@ -3,6 +3,7 @@
 // the account line, the login item. One per process in normal mode; everything on the GUI thread.
 #include "nucleo/Ajustes.h"
 #include "cloud/Nuvem.h"
+#include "cloud/Sessao.h"
 #include "nucleo/Guarda.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
@@ -85,6 +86,8 @@ public:
     };
     // Seam for tests: makes each sign-in attempt (the default opens the browser).
     std::function<std::shared_ptr<Login>()> novoLogin;
+    // Seam for tests: renewing an account (a test holds the launch renewal back with it).
+    std::function<QCoro::Task<>(Sessao&)> renovar = [](Sessao& s) { return s.renovar(); };
     // Seams for tests: writing and deleting the stored account.
     std::function<QCoro::Task<>(const Sessao&)> guardarSessao = Guarda::salvar;
     std::function<QCoro::Task<>()> esquecerSessao = Guarda::apagarSessao;
