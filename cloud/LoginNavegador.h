@@ -34,6 +34,9 @@ public:
     // The state the callback must bring back (32 characters).
     const QString estado;
     Agendador agendar;
+    // Opens the sign-in page in the user's browser. This layer has no GUI: the caller sets it (the
+    // shell with its web opener); left empty, nothing opens and the attempt waits for a callback.
+    std::function<void(const QUrl&)> abrir;
 
     static constexpr int maxLeitura = 16384;
     static constexpr int maxPedido = 65535;

@@ -11,7 +11,6 @@ int indisponivel()
 } // namespace
 
 QCoro::Task<int> nuvem() { co_return indisponivel(); }
-QCoro::Task<int> login() { co_return indisponivel(); }
 QCoro::Task<int> janela() { co_return indisponivel(); }
 QCoro::Task<int> janelas(QString) { co_return indisponivel(); }
 QCoro::Task<int> desenho(QString) { co_return indisponivel(); }

@@ -1,0 +1,288 @@
+#include "cloud/LoginNavegador.h"
+
+#include "cloud/Config.h"
+#include "cloud/Nuvem.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+const QByteArray paginaBoa = QByteArrayLiteral(
+    "<!doctype html><html lang=\"pt-BR\"><meta charset=\"utf-8\"><title>Retratito</title>"
+    "<body style=\"font-family:system-ui,sans-serif;background:#0D0117;color:#F3EAFC;display:grid;"
+    "place-items:center;min-height:90vh;text-align:center\"><div><h1 style=\"color:#D828F8\">Pronto!</h1>"
+    "<p>O Retratito deste computador est\xC3\xA1 conectado \xC3\xA0 sua conta.</p>"
+    "<p>Pode fechar esta aba e voltar ao app.</p></div>");
+const QByteArray paginaRuim = QByteArrayLiteral(
+    "<!doctype html><html lang=\"pt-BR\"><meta charset=\"utf-8\"><title>Retratito</title>"
+    "<body style=\"font-family:system-ui,sans-serif;text-align:center;padding:3rem\">"
+    "<h1>N\xC3\xA3o deu certo</h1><p>Feche esta aba e tente de novo pelo app.</p>");
+
+QByteArray cabecalho(bool bom, qsizetype tamanho)
+{
+    return (bom ? QByteArrayLiteral("HTTP/1.1 200 OK\r\n") : QByteArrayLiteral("HTTP/1.1 400 Bad Request\r\n"))
+           + "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(tamanho)
+           + "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n";
+}
+
+int hex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "+" is a space, then percent escapes as UTF-8; a broken escape makes the whole value empty.
+QString decodificar(QString v)
+{
+    v.replace(u'+', u' ');
+    const QByteArray b = v.toUtf8();
+    QByteArray saida;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (b[i] != '%') {
+            saida += b[i];
+            continue;
+        }
+        if (i + 2 >= b.size())
+            return {};
+        const int a = hex(b[i + 1]), c = hex(b[i + 2]);
+        if (a < 0 || c < 0)
+            return {};
+        saida += char(a * 16 + c);
+        i += 2;
+    }
+    // Bytes that are not UTF-8 count as a broken escape too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(saida);
+    return utf8.hasError() ? QString() : texto;
+}
+} // namespace
+
+// The awaiting caller: lives in its coroutine frame, so the value survives the object's end.
+struct LoginNavegador::Espera {
+    LoginNavegador* login;
+    std::coroutine_handle<> h;
+    std::optional<QString> valor;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> hh)
+    {
+        h = hh;
+        // Queued, so a cancelar() that came before entrar() ends the attempt before the start step.
+        QMetaObject::invokeMethod(login, [l = login, e = this] { l->comecar(e); }, Qt::QueuedConnection);
+    }
+    std::optional<QString> await_resume() { return std::move(valor); }
+
+    // Resumed from the event loop, never from inside our own handlers: the caller may delete the
+    // object (and its sockets) as soon as it runs.
+    void retomar(std::optional<QString> v)
+    {
+        valor = std::move(v);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [hh = h] { hh.resume(); }, Qt::QueuedConnection);
+    }
+};
+
+LoginNavegador::LoginNavegador(QObject* pai)
+    : QObject(pai)
+    , estado(Nuvem::novoId(32))
+{
+    agendar = [this](std::chrono::milliseconds d, std::function<void()> f) {
+        QTimer::singleShot(d, this, std::move(f));
+    };
+}
+
+LoginNavegador::~LoginNavegador()
+{
+    // Sockets still open close with the object; their last signals must not reach it.
+    for (QTcpSocket* c : findChildren<QTcpSocket*>())
+        c->disconnect(this);
+    if (continua)
+        std::exchange(continua, nullptr)->retomar(std::nullopt);
+}
+
+quint16 LoginNavegador::porta() const
+{
+    return escuta && escuta->isListening() ? escuta->serverPort() : 0;
+}
+
+QCoro::Task<std::optional<QString>> LoginNavegador::entrar()
+{
+    co_return co_await Espera{this, {}, {}};
+}
+
+void LoginNavegador::cancelar()
+{
+    QMetaObject::invokeMethod(this, [this] { terminar(std::nullopt); }, Qt::QueuedConnection);
+}
+
+void LoginNavegador::comecar(Espera* e)
+{
+    // Ended before it started (or a second entrar() while one waits): nothing, and no listener.
+    if (acabou || continua) {
+        e->retomar(std::nullopt);
+        return;
+    }
+    continua = e;
+    auto* s = new QTcpServer(this);
+    if (!s->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        delete s;
+        terminar(std::nullopt);
+        return;
+    }
+    escuta = s;
+    connect(s, &QTcpServer::newConnection, this, [this, s] {
+        while (QTcpSocket* c = s->nextPendingConnection())
+            atender(c);
+    });
+    connect(s, &QTcpServer::acceptError, this, [this] { terminar(std::nullopt); });
+    agendar(prazoTotal, [p = QPointer(this)] {
+        if (p)
+            p->terminar(std::nullopt);
+    });
+    pronto();
+}
+
+void LoginNavegador::pronto()
+{
+    const quint16 p = porta();
+    if (p == 0) {
+        terminar(std::nullopt);
+        return;
+    }
+    const QString endereco =
+        Config::siteBase() + QStringLiteral("/retratito/app?porta=") + QString::number(p) + QStringLiteral("&estado=") + estado;
+    const QUrl url(endereco, QUrl::StrictMode);
+    emit pagina(url);
+    if (qgetenv("RETRATITO_ABRIR") == "0") {
+        const QByteArray l = "URL " + endereco.toUtf8() + "\n";
+        std::fwrite(l.constData(), 1, size_t(l.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (url.isValid() && abrir)
+        abrir(url);
+}
+
+void LoginNavegador::atender(QTcpSocket* s)
+{
+    // The sockets belong to this object, not to the listener, which goes at the end while they may
+    // still be answering.
+    s->setParent(this);
+    s->setReadBufferSize(maxLeitura);
+    agendar(prazoConexao, [c = QPointer(s)] {
+        if (c)
+            c->abort();
+    });
+
+    struct Conexao {
+        QByteArray buffer;
+        bool respondeu = false;
+        std::optional<QString> token;
+        bool fechou = false;
+    };
+    auto estadoConexao = std::make_shared<Conexao>();
+
+    // Answer from what has arrived; once the answer is out (or cannot go), close, then hand over.
+    auto responderJa = [this, s, estadoConexao] {
+        Conexao& c = *estadoConexao;
+        if (c.respondeu)
+            return;
+        c.respondeu = true;
+        const Resposta r = responder(QString::fromUtf8(c.buffer), estado);
+        c.buffer.clear();
+        c.token = r.token;
+        if (s->state() == QAbstractSocket::ConnectedState) {
+            s->write(r.bytes);
+            s->disconnectFromHost();
+        }
+        if (s->state() == QAbstractSocket::UnconnectedState && !c.fechou) {
+            c.fechou = true;
+            s->deleteLater();
+            if (c.token)
+                terminar(c.token);
+        }
+    };
+
+    auto ler = [this, s, estadoConexao, responderJa] {
+        Conexao& c = *estadoConexao;
+        if (c.respondeu) {
+            s->read(s->bytesAvailable()); // a body or more after the answer is not looked at
+            return;
+        }
+        while (s->bytesAvailable() > 0) {
+            c.buffer += s->read(maxLeitura);
+            maiorBuffer = std::max(maiorBuffer, c.buffer.size());
+            if (c.buffer.contains("\r\n\r\n") || c.buffer.size() > maxPedido) {
+                responderJa();
+                return;
+            }
+        }
+    };
+    connect(s, &QTcpSocket::readyRead, this, ler);
+    connect(s, &QTcpSocket::disconnected, this, [this, s, estadoConexao, ler, responderJa] {
+        Conexao& c = *estadoConexao;
+        if (!c.respondeu) {
+            // The peer ended, failed or was cancelled: answer from what came (the send cannot go).
+            ler();
+            responderJa();
+            return;
+        }
+        if (c.fechou)
+            return;
+        c.fechou = true;
+        s->deleteLater();
+        if (c.token)
+            terminar(c.token);
+    });
+    ler();
+}
+
+LoginNavegador::Resposta LoginNavegador::responder(const QString& pedido, const QString& estado)
+{
+    const qsizetype fimLinha = pedido.indexOf(QStringLiteral("\r\n"));
+    const QString primeira = fimLinha < 0 ? pedido : pedido.left(fimLinha);
+    const QStringList partes = primeira.split(u' ', Qt::SkipEmptyParts);
+    const QString prefixo = QStringLiteral("/conectar?");
+    std::optional<QString> recebido, token;
+    if (partes.size() >= 2 && partes[0] == QLatin1String("GET") && partes[1].startsWith(prefixo)) {
+        const QStringList pares = partes[1].mid(prefixo.size()).split(u'&', Qt::SkipEmptyParts);
+        for (const QString& par : pares) {
+            const qsizetype igual = par.indexOf(u'=');
+            if (igual < 0)
+                continue;
+            const QString nome = par.left(igual);
+            if (nome == QLatin1String("estado"))
+                recebido = decodificar(par.mid(igual + 1));
+            else if (nome == QLatin1String("token"))
+                token = decodificar(par.mid(igual + 1));
+        }
+    }
+    const bool bom = recebido && *recebido == estado && token && !token->isEmpty();
+    const QByteArray& corpo = bom ? paginaBoa : paginaRuim;
+    return {cabecalho(bom, corpo.size()) + corpo, bom ? token : std::nullopt};
+}
+
+void LoginNavegador::terminar(std::optional<QString> token)
+{
+    if (acabou)
+        return;
+    acabou = true;
+    if (escuta) {
+        escuta->close();
+        escuta->deleteLater();
+        escuta = nullptr;
+    }
+    if (continua)
+        std::exchange(continua, nullptr)->retomar(std::move(token));
+}
