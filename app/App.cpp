@@ -11,6 +11,7 @@
 #include "nucleo/Tela.h"
 #include "kit/UI.h"
 #include "cloud/Config.h"
+#include "cloud/LoginNavegador.h"
 #include "cloud/Nuvem.h"
 #include "cloud/Sessao.h"
 #include "updater/Atualizador.h"
@@ -828,10 +829,15 @@ QCoro::Task<bool> App::boasVindas(bool paraEnviar)
 }
 
 namespace {
-// Stands in until the browser sign-in is built: it gives no token.
-struct SemLogin : App::Login {
-    QCoro::Task<std::optional<QString>> entrar() override { co_return std::nullopt; }
-    void cancelar() override {}
+// The browser sign-in; the page opens through the web opener, which takes only web addresses.
+struct LoginReal : App::Login {
+    LoginNavegador login;
+    LoginReal()
+    {
+        login.abrir = [](const QUrl& u) { UI::abrirWeb(u.toString()); };
+    }
+    QCoro::Task<std::optional<QString>> entrar() override { return login.entrar(); }
+    void cancelar() override { login.cancelar(); }
 };
 } // namespace
 
@@ -841,7 +847,7 @@ QCoro::Task<bool> App::entrarGoogle()
         co_return false;
     entrando = true;
     QPointer<App> eu(this);
-    const std::shared_ptr<Login> login = novoLogin ? novoLogin() : std::make_shared<SemLogin>();
+    const std::shared_ptr<Login> login = novoLogin ? novoLogin() : std::make_shared<LoginReal>();
     Espera espera(QStringLiteral("Termine de entrar no navegador que abriu.\nDepois clique em \"Conectar\"."),
                   [login] { login->cancelar(); });
     espera.mostrar();
