@@ -5,13 +5,17 @@
 // the delegate's seams (emulator mode never touches it).
 #include "app/App.h"
 #include "app/BoasVindas.h"
+#include "cloud/LoginNavegador.h"
 #include "cloud/Sessao.h"
 #include "kit/BotaoAcao.h"
 #include "tests/app/apoio.h"
 #include "tests/nuvem/apoio.h"
 
 #include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+#include <QUrlQuery>
 
 Q_DECLARE_METATYPE(BoasVindas::Opcao)
 
@@ -42,6 +46,36 @@ public:
 
 signals:
     void solto();
+};
+
+// The real listener, with a scripted browser in place of the user's: it submits the site's sign-in
+// form for `email` and follows the site's redirect back to the listener.
+class LoginPeloSite : public App::Login {
+public:
+    explicit LoginPeloSite(QString email) : email(std::move(email))
+    {
+        login.abrir = [this](const QUrl& u) {
+            QUrl envio(u);
+            envio.setPath(u.path() + QStringLiteral("/entrar"));
+            QUrlQuery q(u);
+            q.addQueryItem(QStringLiteral("email"), this->email);
+            envio.setQuery(q);
+            QNetworkRequest r(envio);
+            r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            QNetworkReply* resp = rede.get(r);
+            QObject::connect(resp, &QNetworkReply::finished, resp, [this, resp] {
+                pagina = resp->readAll();
+                resp->deleteLater();
+            });
+        };
+    }
+    QCoro::Task<std::optional<QString>> entrar() override { return login.entrar(); }
+    void cancelar() override { login.cancelar(); }
+
+    QString email;
+    LoginNavegador login;
+    QNetworkAccessManager rede;
+    QByteArray pagina;
 };
 
 // Holds renewals back until opened; the launch renewal waits here while the test signs in.
@@ -321,6 +355,24 @@ private slots:
             QCOMPARE(*d.refreshSalvo, *d.login->token);
         QVERIFY(!d.app.entrando);
         QVERIFY(!janelaEspera());
+    }
+
+    // The whole way: the listener, the stand-in's sign-in page and its redirect, the renewal.
+    void googlePeloSite()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("RETRATITO_SITE"), "sem RETRATITO_SITE: rode com ambiente.sh --nuvem");
+        Delegado d;
+        const QString email = QStringLiteral("site@exemplo.com.br");
+        auto login = std::make_shared<LoginPeloSite>(email);
+        d.app.novoLogin = [login] { return login; };
+        const std::optional<bool> r = rodar(d.app.entrarGoogle()).valor;
+        QVERIFY(r && *r);
+        QCOMPARE(d.app.descConta(), QStringLiteral("Conectado como ") + email);
+        QCOMPARE(avisoAtual(), qMakePair(QStringLiteral("Conta conectada"),
+                                         QStringLiteral("Suas prints vão para ") + email + QStringLiteral(".")));
+        QCOMPARE(d.salvos, 1);
+        QTRY_VERIFY(!login->pagina.isEmpty());
+        QVERIFY(login->pagina.contains("Pronto!"));
     }
 
     // "Cancelar" in the waiting window ends the sign-in with nothing; while it waited, a second
