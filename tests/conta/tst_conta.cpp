@@ -348,6 +348,8 @@ private slots:
         QCOMPARE(avisoAtual().first, aviso.isEmpty() ? QString() : QStringLiteral("Conta conectada"));
         QCOMPARE(avisoAtual().second, aviso);
         QCOMPARE(alertas.visto.titulo, alerta);
+        if (!alerta.isEmpty()) // the renewal's own words, for the user to act on
+            QCOMPARE(alertas.visto.detalhe, QStringLiteral("Não deu para renovar a sessão (400)"));
         const bool trocou = usuario == QLatin1String("ana") || usuario == QLatin1String("sem-email")
                             || usuario == QLatin1String("visitante");
         QCOMPARE(d.salvos, trocou ? 1 : 0);
