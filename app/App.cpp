@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include "nucleo/Atalhos.h"
+#include "app/BoasVindas.h"
 #include "kit/Aviso.h"
+#include "kit/Espera.h"
 #include "app/Entrada.h"
 #include "nucleo/Guarda.h"
 #include "kit/Icone.h"
@@ -9,6 +11,7 @@
 #include "nucleo/Tela.h"
 #include "kit/UI.h"
 #include "cloud/Config.h"
+#include "cloud/LoginNavegador.h"
 #include "cloud/Nuvem.h"
 #include "cloud/Sessao.h"
 #include "updater/Atualizador.h"
@@ -694,7 +697,7 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
     const bool mesmaConta = sessao == conta;
     if (r) {
         if (mesmaConta)
-            co_await Guarda::salvar(*conta);
+            co_await guardarSessao(*conta);
         if (!eu)
             co_return;
         QGuiApplication::clipboard()->setText(r->link);
@@ -720,7 +723,9 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
     } else if (erroQZ && erroQZ->codigo == QLatin1String("sessao")) {
         if (mesmaConta) {
             sessao.reset();
-            co_await Guarda::apagarSessao();
+            ++mudancasConta;
+            atualizarConta();
+            co_await esquecerSessao();
             if (!eu)
                 co_return;
         }
@@ -752,32 +757,177 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
     atualizarDica();
 }
 
+namespace {
+// An identity may carry an empty address: it reads as none.
+std::optional<QString> emailDe(const Sessao& s)
+{
+    return s.email && !s.email->isEmpty() ? s.email : std::nullopt;
+}
+} // namespace
+
 QString App::descConta() const
 {
     if (!sessao)
         return QStringLiteral("Sem conta (você escolhe ao enviar a primeira print)");
     if (sessao->visitante)
         return QStringLiteral("Visitante: os links somem em 30 dias");
-    return QStringLiteral("Conectado como ") + sessao->email.value_or(sessao->nome.value_or(QStringLiteral("Google")));
+    const std::optional<QString> nome = sessao->nome && !sessao->nome->isEmpty() ? sessao->nome : std::nullopt;
+    return QStringLiteral("Conectado como ") + emailDe(*sessao).value_or(nome.value_or(QStringLiteral("Google")));
 }
 
 QCoro::Task<> App::carregarSessao(QString refresh, bool visitante)
 {
-    // Until the cloud can renew it, the stored account is used as it was stored.
-    sessao = std::make_shared<Sessao>(refresh, visitante);
-    co_return;
+    QPointer<App> eu(this);
+    const int antes = mudancasConta;
+    // The renewal reads the real guest flag from the identity token.
+    auto nova = std::make_shared<Sessao>(refresh, false);
+    bool renovou = false;
+    bool recusada = false;
+    try {
+        co_await renovar(*nova);
+        renovou = true;
+    } catch (const ErroQZ& e) {
+        recusada = e.codigo == QLatin1String("sessao");
+    } catch (...) {
+    }
+    // A sign-in, guest account, sign-out or dropped session meanwhile is newer than this.
+    if (!eu || mudancasConta != antes)
+        co_return;
+    if (renovou) {
+        sessao = nova;
+        atualizarConta();
+        co_await guardarSessao(*nova);
+    } else if (recusada) {
+        sessao.reset();
+        atualizarConta();
+        co_await esquecerSessao();
+    } else {
+        // Offline: the stored account as stored; its first use renews again.
+        sessao = std::make_shared<Sessao>(refresh, visitante);
+        atualizarConta();
+    }
 }
 
-QCoro::Task<bool> App::boasVindas(bool)
+QCoro::Task<bool> App::boasVindas(bool paraEnviar)
 {
-    // The first-run chooser comes in a later version: no choice is made.
+    QPointer<App> eu(this);
+    QString instrucao;
+    if (atalhos)
+        instrucao = atalhos->instrucao();
+    const BoasVindas::Opcao o = co_await BoasVindas::perguntar(instrucao, paraEnviar);
+    if (!eu)
+        co_return false;
+    switch (o) {
+    case BoasVindas::Opcao::google:
+        co_return co_await entrarGoogle();
+    case BoasVindas::Opcao::visitante:
+        co_return co_await entrarVisitante();
+    case BoasVindas::Opcao::nada:
+        break;
+    }
     co_return sessao != nullptr;
 }
 
+namespace {
+// The browser sign-in; the page opens through the web opener, which takes only web addresses.
+struct LoginReal : App::Login {
+    LoginNavegador login;
+    LoginReal()
+    {
+        login.abrir = [](const QUrl& u) { UI::abrirWeb(u.toString()); };
+    }
+    QCoro::Task<std::optional<QString>> entrar() override { return login.entrar(); }
+    void cancelar() override { login.cancelar(); }
+};
+} // namespace
+
 QCoro::Task<bool> App::entrarGoogle()
 {
-    // Browser sign-in comes with the cloud client.
-    co_return false;
+    if (entrando)
+        co_return false;
+    entrando = true;
+    QPointer<App> eu(this);
+    const std::shared_ptr<Login> login = novoLogin ? novoLogin() : std::make_shared<LoginReal>();
+    Espera espera(QStringLiteral("Termine de entrar no navegador que abriu.\nDepois clique em \"Conectar\"."),
+                  [login] { login->cancelar(); });
+    espera.mostrar();
+    const std::optional<QString> token = co_await login->entrar();
+    if (!eu)
+        co_return false;
+    if (token) {
+        auto nova = std::make_shared<Sessao>(*token, false);
+        std::optional<QString> erro;
+        try {
+            co_await renovar(*nova);
+        } catch (const ErroQZ& e) {
+            erro = e.mensagem;
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        if (!eu)
+            co_return false;
+        espera.fechar();
+        if (erro) {
+            atualizarConta();
+            UI::alerta(QStringLiteral("Não deu para entrar agora. Tente de novo."), *erro, {QStringLiteral("OK")});
+            if (eu)
+                entrando = false;
+            co_return false;
+        }
+        sessao = nova;
+        ++mudancasConta;
+        atualizarConta();
+        co_await guardarSessao(*nova);
+        if (!eu)
+            co_return false;
+    } else {
+        espera.fechar();
+        atualizarConta();
+    }
+    entrando = false;
+    if (!sessao || sessao->visitante)
+        co_return false;
+    Aviso::mostrar(QStringLiteral("Conta conectada"),
+                   QStringLiteral("Suas prints vão para ") + emailDe(*sessao).value_or(QStringLiteral("a sua conta"))
+                       + QStringLiteral("."));
+    co_return true;
+}
+
+QCoro::Task<bool> App::entrarVisitante()
+{
+    if (entrando)
+        co_return false;
+    entrando = true;
+    QPointer<App> eu(this);
+    Espera espera(QStringLiteral("Criando conta de visitante…"));
+    espera.mostrar();
+    std::optional<Sessao> nova;
+    QString erro;
+    try {
+        nova.emplace(co_await Sessao::novoVisitante());
+    } catch (const ErroQZ& e) {
+        erro = e.mensagem;
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    if (!eu)
+        co_return false;
+    espera.fechar();
+    if (!nova) {
+        UI::alerta(QStringLiteral("Não deu para criar a conta de visitante agora."),
+                   QStringLiteral("Confira a internet e tente de novo.\n\n") + erro, {QStringLiteral("OK")});
+        if (eu)
+            entrando = false;
+        co_return false;
+    }
+    const auto conta = std::make_shared<Sessao>(std::move(*nova));
+    sessao = conta;
+    ++mudancasConta;
+    atualizarConta();
+    co_await guardarSessao(*conta);
+    if (eu)
+        entrando = false;
+    co_return true;
 }
 
 void App::sairDaConta()
@@ -795,9 +945,16 @@ void App::sairDaConta()
     if (r != 0)
         return;
     sessao.reset();
-    Guarda::apagarSessao();
+    ++mudancasConta;
+    esquecerSessao();
+    atualizarConta();
     Aviso::mostrar(QStringLiteral("Você saiu"),
                    QStringLiteral("Na próxima print o Retratito pergunta se quer entrar com Google ou usar como visitante."));
+}
+
+void App::atualizarConta()
+{
+    // The settings window hooks its account line in here.
 }
 
 QCoro::Task<> App::procurarAtualizacao(bool)

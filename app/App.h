@@ -3,6 +3,8 @@
 // the account line, the login item. One per process in normal mode; everything on the GUI thread.
 #include "nucleo/Ajustes.h"
 #include "cloud/Nuvem.h"
+#include "cloud/Sessao.h"
+#include "nucleo/Guarda.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "platform/JanelaAnterior.h"
@@ -71,7 +73,28 @@ public:
     QCoro::Task<> carregarSessao(QString refresh, bool visitante);
     QCoro::Task<bool> boasVindas(bool paraEnviar);
     QCoro::Task<bool> entrarGoogle();
+    QCoro::Task<bool> entrarVisitante();
     void sairDaConta();
+    // Refreshes the settings window's account line; called after every change of `sessao`.
+    void atualizarConta();
+
+    // One browser sign-in: the refresh token, or nothing when cancelled, timed out or failed.
+    struct Login {
+        virtual ~Login() = default;
+        virtual QCoro::Task<std::optional<QString>> entrar() = 0;
+        virtual void cancelar() = 0;
+    };
+    // Seam for tests: makes each sign-in attempt (the default opens the browser).
+    std::function<std::shared_ptr<Login>()> novoLogin;
+    // Seam for tests: renewing an account (a test holds the launch renewal back with it).
+    std::function<QCoro::Task<>(Sessao&)> renovar = [](Sessao& s) { return s.renovar(); };
+    // Seams for tests: writing and deleting the stored account.
+    std::function<QCoro::Task<>(const Sessao&)> guardarSessao = Guarda::salvar;
+    std::function<QCoro::Task<>()> esquecerSessao = Guarda::apagarSessao;
+    // Counts sign-ins, guest accounts, sign-outs and dropped sessions: a launch renewal that
+    // finishes after any of them leaves the account alone. A pointer comparison would miss a
+    // sign-in followed by a sign-out.
+    int mudancasConta = 0;
 
     // Updates.
     QCoro::Task<> procurarAtualizacao(bool manual);

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the shell's tests: answering modal alerts and reading the toast.
+#include "app/BoasVindas.h"
 #include "kit/Aviso.h"
 #include "kit/UI.h"
 
@@ -40,6 +41,26 @@ public:
 
 private:
     int botao;
+    QTimer relogio;
+};
+
+// Closes the first-run chooser whenever it opens while this lives, as a user who skips it.
+class FechaEscolha : public QObject {
+public:
+    FechaEscolha()
+    {
+        relogio.setInterval(10);
+        connect(&relogio, &QTimer::timeout, this, [this] {
+            if (BoasVindas* b = BoasVindas::atual()) {
+                ++vezes;
+                b->janela()->close();
+            }
+        });
+        relogio.start();
+    }
+    int vezes = 0;
+
+private:
     QTimer relogio;
 };
 

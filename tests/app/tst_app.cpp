@@ -269,6 +269,11 @@ private slots:
         auto volta = qScopeGuard([] { qputenv("XDG_SESSION_TYPE", "x11"); });
         QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("guardado"), false)));
         App a;
+        // Offline: the stored account is kept as stored.
+        a.renovar = [](Sessao&) -> QCoro::Task<> {
+            throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão."));
+            co_return;
+        };
         RespondeAlertas alertas;
         QString avisoNaPergunta;
         bool contaNaPergunta = true;
@@ -367,7 +372,9 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
         a.ajustes.avisos = false; // shown anyway
+        FechaEscolha escolha;
         QCoro::waitFor(a.prepararEnvio(amostra(), std::nullopt));
+        QCOMPARE(escolha.vezes, 1);
         const auto [t, x] = avisoAtual();
         QCOMPARE(t, titulo);
         if (texto == QLatin1String("<caminho>")) {

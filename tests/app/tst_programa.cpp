@@ -109,6 +109,31 @@ bool atalhoOcupado()
     return ocupado;
 }
 
+// A first start without a stored account asks how to use the cloud: the test closes that window as
+// a user who skips it would, through the window manager's close request.
+void fecharEscolha(qint64 pid)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 1, 15000);
+    auto atomo = [](const char* nome) {
+        auto* r = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, uint16_t(std::strlen(nome)), nome), nullptr);
+        xcb_atom_t a = XCB_ATOM_NONE;
+        if (r)
+            a = r->atom;
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = janelasDe(pid).value(0);
+    ev.type = atomo("WM_PROTOCOLS");
+    ev.data.data32[0] = atomo("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x(), 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(x());
+    QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+}
+
 struct Programa {
     QProcess p;
     void iniciar(const QStringList& args)
@@ -117,6 +142,13 @@ struct Programa {
         p.start(QStringLiteral(RETRATITO_EXE), args);
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(atalhoOcupado(), 30000); // a loaded machine starts slowly
+    }
+    // Started without a stored account: past the chooser.
+    void iniciarSemConta(const QStringList& args)
+    {
+        iniciar(args);
+        if (!QTest::currentTestFailed())
+            fecharEscolha(p.processId());
     }
     ~Programa()
     {
@@ -148,7 +180,9 @@ private slots:
     void cliqueNaBandeja()
     {
         Programa r;
-        r.iniciar({QStringLiteral("--bandeja")});
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
         const qint64 pid = r.p.processId();
         QRect icone;
         QTRY_VERIFY_WITH_TIMEOUT(!(icone = iconeNaBandeja()).isNull(), 10000);
@@ -182,7 +216,9 @@ private slots:
                                   10000);
 
         Programa r;
-        r.iniciar({QStringLiteral("--bandeja")});
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
         const qint64 pid = r.p.processId();
         tecla(QStringLiteral("super+shift+x"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000); // one editor per screen
@@ -232,7 +268,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(maisClaro(areaBranca), 255, 10000);
 
         Programa r;
-        r.iniciar({QStringLiteral("--bandeja")});
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
         const qint64 pid = r.p.processId();
         tecla(QStringLiteral("super+shift+x"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
