@@ -2,6 +2,8 @@
 
 #include "nucleo/Atalhos.h"
 #include "kit/Aviso.h"
+#include "kit/BotaoAcao.h"
+#include "app/Configuracoes.h"
 #include "app/Entrada.h"
 #include "nucleo/Guarda.h"
 #include "kit/Icone.h"
@@ -300,7 +302,47 @@ void App::pedirPermissao()
 
 void App::abrirConfig()
 {
-    // The settings window comes in a later version.
+    if (!janelaConfig) {
+        QPointer<App> eu(this);
+        auto* c = new Configuracoes(
+            ajustes, iniciarLigado, instalado(), *atalhos, [eu] { return eu ? eu->descConta() : QString(); },
+            [eu] { return eu && eu->sessao && !eu->sessao->visitante; },
+            [eu] { return eu && eu->sessao && eu->sessao->visitante; }, this);
+        QPointer<Configuracoes> cfg(c);
+        c->salvo = [eu, cfg] {
+            if (!eu || !cfg)
+                return;
+            const bool ligar = cfg->cbIniciar->isChecked();
+            if (ligar != eu->iniciarLigado)
+                eu->iniciarComMac(ligar);
+            eu->atualizarDica();
+        };
+        c->pedeEntrar = [eu] { if (eu) eu->entrarGoogle(); };
+        c->pedeSair = [eu] { if (eu) eu->sairDaConta(); };
+        c->pedeAtualizar = [eu] { if (eu) eu->procurarAtualizacao(true); };
+        c->pedeFechar = [eu] { if (eu) eu->fechar(); };
+        c->pedePrint = [eu, cfg] {
+            if (cfg)
+                cfg->fechar();
+            if (eu)
+                eu->capturar(0.3);
+        };
+        c->fechou = [eu, cfg] {
+            if (eu)
+                eu->janelaConfig = nullptr;
+            if (cfg)
+                cfg->deleteLater(); // it is inside its own close handling
+        };
+        janelaConfig = c;
+    }
+    QWidget* w = janelaConfig->janela.get();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    // No control, the shortcut recorders included, holds the keyboard when the window comes up.
+    if (QWidget* f = w->focusWidget())
+        f->clearFocus();
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void App::capturar(double atraso)
