@@ -335,14 +335,7 @@ void App::abrirConfig()
         };
         janelaConfig = c;
     }
-    QWidget* w = janelaConfig->janela.get();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    // No control, the shortcut recorders included, holds the keyboard when the window comes up.
-    if (QWidget* f = w->focusWidget())
-        f->clearFocus();
-    w->setFocus(Qt::OtherFocusReason);
+    janelaConfig->mostrar();
 }
 
 void App::capturar(double atraso)

@@ -12,7 +12,9 @@ const QString CaixaTecla::textoRecusa =
 CaixaTecla::CaixaTecla(QWidget* pai) : QWidget(pai)
 {
     setFixedSize(190, 26);
-    setFocusPolicy(Qt::ClickFocus);
+    // The press handler gives and takes the focus itself: with click focus Qt would focus the box
+    // before the press arrives, and the press would stop the recording it just started.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }
 

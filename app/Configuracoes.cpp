@@ -87,7 +87,7 @@ QString Configuracoes::expandir(const QString& caminho)
 std::optional<QString> Configuracoes::pastaValida(const QString& texto)
 {
     // The settings file is one entry per line: a control character would be lost on the way.
-    if (texto.isEmpty() || temControle(texto))
+    if (texto.isEmpty() || !Guarda::gravavel(texto) || temControle(texto))
         return std::nullopt;
     const QString p = expandir(texto);
     // A relative folder would follow whatever folder the program was started from.
@@ -236,6 +236,19 @@ Configuracoes::Configuracoes(Ajustes& aj_, bool iniciar, bool podeIniciar, Atalh
 Configuracoes::~Configuracoes()
 {
     fechando();
+}
+
+void Configuracoes::mostrar()
+{
+    QWidget* w = janela.get();
+    if (QWidget* f = w->focusWidget())
+        f->clearFocus();
+    // The window itself holds the focus, so activation hands it to no control (the recorders
+    // would start recording, the folder field would take typing).
+    w->setFocus(Qt::OtherFocusReason);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void Configuracoes::atualizarConta()

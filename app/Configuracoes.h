@@ -22,6 +22,8 @@ public:
                   std::function<bool()> visitante, QObject* pai = nullptr);
     ~Configuracoes() override;
 
+    // Brings the window forward as the active one, with no control holding the keyboard.
+    void mostrar();
     // Refreshes the account line and its buttons; the delegate calls it when the account changes.
     void atualizarConta();
 
