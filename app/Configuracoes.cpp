@@ -32,8 +32,9 @@ QLabel* rotulo(const QString& texto, int px, bool negrito, const QColor& cor, in
     l->setPalette(p);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     if (larguraMax > 0) {
+        // A fixed width lets the layout ask for the height the wrapped text needs.
         l->setWordWrap(true);
-        l->setMaximumWidth(larguraMax);
+        l->setFixedWidth(larguraMax);
     }
     return l;
 }
@@ -47,9 +48,11 @@ QWidget* secao(const QString& texto)
     return w;
 }
 
-QLabel* nota(const QString& texto)
+QWidget* nota(const QString& texto)
 {
-    return rotulo(texto, 12, false, Tema::nota, 520); // 11.5 rounded: pixel sizes are whole
+    QFont f;
+    f.setPixelSize(12); // 11.5 rounded: pixel sizes are whole
+    return new UI::Rotulo(texto, f, Tema::nota, 520);
 }
 
 QWidget* linha(std::initializer_list<QWidget*> itens, int topo = 0)
