@@ -1,5 +1,6 @@
 // The settings window on a real X server: keys typed by xdotool into the recorders while the global
 // shortcuts are grabbed, the save and its refusals, the account row.
+#include "app/App.h"
 #include "app/Configuracoes.h"
 #include "kit/BotaoAcao.h"
 #include "nucleo/Ajustes.h"
@@ -330,11 +331,51 @@ private slots:
         QCOMPARE(sair, logado ? 1 : 0);
     }
 
-    // Opening leaves the keyboard with no control: a typed key records nothing and edits nothing.
+    // The tray menu's entry: one window at a time, forgotten once closed; "Tirar print agora" closes it
+    // and asks for a delayed capture.
+    void abertaPeloApp()
+    {
+        cfg.reset();
+        App app;
+        app.atalhos = std::make_unique<Atalhos>([] {}, std::nullopt, std::nullopt);
+        app.abrirConfig();
+        QPointer<Configuracoes> primeira = app.janelaConfig;
+        QVERIFY(primeira);
+        QVERIFY(primeira->janela->isVisible());
+        app.abrirConfig();
+        QCOMPARE(app.janelaConfig, primeira);
+        primeira->janela->close();
+        QVERIFY(!app.janelaConfig);
+        QTRY_VERIFY(!primeira); // let go of once its close handling is over
+
+        app.abrirConfig();
+        QPointer<Configuracoes> segunda = app.janelaConfig;
+        QVERIFY(segunda && segunda != primeira);
+        segunda->pedePrint();
+        QVERIFY(!app.janelaConfig);
+        QVERIFY(app.capturando);
+        QCOMPARE(app.relogioCaptura.interval(), 300);
+        QVERIFY(app.relogioCaptura.isActive());
+        app.relogioCaptura.stop();
+        app.capturando = false;
+    }
+
+    // Opening leaves the keyboard with no control: typing records nothing and edits nothing.
     void semFocoAoAbrir()
     {
-        QVERIFY(!cfg->t1->ativa() && !cfg->t2->ativa());
-        QVERIFY(!cfg->pasta->hasFocus());
+        const QString antes = cfg->pasta->text();
+        xdotool({"type", "ab"});
+        xdotool({"key", "ctrl+alt+p"});
+        QCOMPARE(cfg->t1->valor, std::optional<Tecla>(superShiftX));
+        QCOMPARE(cfg->t2->valor, std::optional<Tecla>(print));
+        QCOMPARE(cfg->aviso->text(), QString());
+        // A key typed into a recording comes after the ones above, so they have all arrived by then.
+        gravar(cfg->t2);
+        xdotool({"key", "a"});
+        QTRY_COMPARE(cfg->aviso->text(), CaixaTecla::textoRecusa);
+        QCOMPARE(cfg->t1->valor, std::optional<Tecla>(superShiftX));
+        QCOMPARE(cfg->t2->valor, std::optional<Tecla>(print));
+        QCOMPARE(cfg->pasta->text(), antes);
     }
 };
 
