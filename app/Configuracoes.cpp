@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -212,6 +213,11 @@ Configuracoes::Configuracoes(Ajustes& aj_, bool iniciar, bool podeIniciar, Atalh
 
     janela = UI::janela(QStringLiteral("Retratito · Configurações"), coluna, 20, true);
     janela->installEventFilter(this);
+    // Return is "Salvar"'s key, except while a recorder takes every key.
+    for (const auto k : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* atalho = new QShortcut(QKeySequence(k), janela.get());
+        connect(atalho, &QShortcut::activated, this, [eu] { if (eu) eu->salvarEFechar(); });
+    }
 
     auto gravando = [eu] {
         if (!eu)

@@ -331,6 +331,21 @@ private slots:
         QCOMPARE(sair, logado ? 1 : 0);
     }
 
+    // Return saves and closes, unless a recorder is recording: there it is just a refused key.
+    void returnSalva()
+    {
+        gravar(cfg->t1);
+        xdotool({"key", "Return"});
+        QTRY_COMPARE(cfg->aviso->text(), CaixaTecla::textoRecusa);
+        QVERIFY(cfg->janela->isVisible());
+        xdotool({"key", "Escape"});
+        QTRY_VERIFY(!cfg->t1->ativa());
+        cfg->pasta->setText(QStringLiteral("~/pelo-return"));
+        xdotool({"key", "Return"});
+        QTRY_VERIFY(!cfg->janela->isVisible());
+        QCOMPARE(aj->pasta, QDir::homePath() + QStringLiteral("/pelo-return"));
+    }
+
     // The tray menu's entry: one window at a time, forgotten once closed; "Tirar print agora" closes it
     // and asks for a delayed capture.
     void abertaPeloApp()
