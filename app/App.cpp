@@ -80,6 +80,8 @@ App::App() : ajustes(Ajustes::ler())
 
 App::~App()
 {
+    // The settings window uses the shortcut service, which goes before our children do.
+    delete janelaConfig.data();
     delete item;
     delete menu; // the tray's menu has no parent widget
     // A capture waiting for the hidden windows to leave the screen ends now, not never.

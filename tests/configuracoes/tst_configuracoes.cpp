@@ -373,6 +373,11 @@ private slots:
         QVERIFY(app.relogioCaptura.isActive());
         app.relogioCaptura.stop();
         app.capturando = false;
+
+        // Still open when the delegate goes away at quit: it lets go of the window before the
+        // shortcut service the window reports to.
+        app.abrirConfig();
+        QVERIFY(app.janelaConfig);
     }
 
     // Opening leaves the keyboard with no control: typing records nothing and edits nothing.
