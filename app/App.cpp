@@ -4,6 +4,8 @@
 #include "app/BoasVindas.h"
 #include "kit/Aviso.h"
 #include "kit/Espera.h"
+#include "kit/BotaoAcao.h"
+#include "app/Configuracoes.h"
 #include "app/Entrada.h"
 #include "nucleo/Guarda.h"
 #include "kit/Icone.h"
@@ -81,6 +83,8 @@ App::App() : ajustes(Ajustes::ler())
 
 App::~App()
 {
+    // The settings window uses the shortcut service, which goes before our children do.
+    delete janelaConfig.data();
     delete item;
     delete menu; // the tray's menu has no parent widget
     // A capture waiting for the hidden windows to leave the screen ends now, not never.
@@ -303,7 +307,40 @@ void App::pedirPermissao()
 
 void App::abrirConfig()
 {
-    // The settings window comes in a later version.
+    if (!janelaConfig) {
+        QPointer<App> eu(this);
+        auto* c = new Configuracoes(
+            ajustes, iniciarLigado, instalado(), *atalhos, [eu] { return eu ? eu->descConta() : QString(); },
+            [eu] { return eu && eu->sessao && !eu->sessao->visitante; },
+            [eu] { return eu && eu->sessao && eu->sessao->visitante; }, this);
+        QPointer<Configuracoes> cfg(c);
+        c->salvo = [eu, cfg] {
+            if (!eu || !cfg)
+                return;
+            const bool ligar = cfg->cbIniciar->isChecked();
+            if (ligar != eu->iniciarLigado)
+                eu->iniciarComMac(ligar);
+            eu->atualizarDica();
+        };
+        c->pedeEntrar = [eu] { if (eu) eu->entrarGoogle(); };
+        c->pedeSair = [eu] { if (eu) eu->sairDaConta(); };
+        c->pedeAtualizar = [eu] { if (eu) eu->procurarAtualizacao(true); };
+        c->pedeFechar = [eu] { if (eu) eu->fechar(); };
+        c->pedePrint = [eu, cfg] {
+            if (cfg)
+                cfg->fechar();
+            if (eu)
+                eu->capturar(0.3);
+        };
+        c->fechou = [eu, cfg] {
+            if (eu)
+                eu->janelaConfig = nullptr;
+            if (cfg)
+                cfg->deleteLater(); // it is inside its own close handling
+        };
+        janelaConfig = c;
+    }
+    janelaConfig->mostrar();
 }
 
 void App::capturar(double atraso)
@@ -954,7 +991,9 @@ void App::sairDaConta()
 
 void App::atualizarConta()
 {
-    // The settings window hooks its account line in here.
+    // The settings window's account row follows every change of account.
+    if (janelaConfig)
+        janelaConfig->atualizarConta();
 }
 
 QCoro::Task<> App::procurarAtualizacao(bool)

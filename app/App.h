@@ -20,6 +20,7 @@
 #include <optional>
 
 class Atalhos;
+class Configuracoes;
 class QMenu;
 class Sessao;
 
@@ -112,7 +113,7 @@ public:
     bool entrando = false;
     Ajustes ajustes;
     bool iniciarLigado = false;
-    QPointer<QWidget> janelaConfig;
+    QPointer<Configuracoes> janelaConfig;
     QPointer<CapturaControlador> controlador;
     ReservaJanelas reservaCaptura; // capture windows kept between captures, without photos
     JanelaAnterior::Id appAnterior = 0;

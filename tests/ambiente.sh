@@ -1,18 +1,20 @@
 #!/bin/bash
 # Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
 # pictures folder live in a temporary folder, so no test touches the user's files.
-#   ambiente.sh [--xvfb WxH] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]...
+#   ambiente.sh [--xvfb WxH] [--branca] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]...
 #               [--nuvem EXE | --nuvem-site EXE] -- command...
+# --branca gives Xvfb a white root window (it is black otherwise): for tests that measure brightness.
 # --usa names a program the test itself starts; like the ones started here, it must be installed
 # (scripts/install-deps.sh) or the test fails saying which one is missing.
 # --nuvem starts the local cloud stand-in EXE (retratito-nuvem-local) on its fixed ports, waits for its
 # readiness line and exports RETRATITO_SITE and RETRATITO_NUVEM_CONTROLE; the test must hold
 # RESOURCE_LOCK nuvem-local. --nuvem-site opens only its site and control ports, which need no lock.
 set -u
-tamanho="" escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
+tamanho="" branca=() escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --xvfb) tamanho="$2"; shift 2 ;;
+    --branca) branca=(-wr); shift ;;
     --escala) escala="$2"; shift 2 ;;
     --duas-telas) duas=1; shift ;;
     --wm) wm=1; shift ;;
@@ -69,7 +71,7 @@ if [ -n "$tamanho" ]; then
   # Xvfb picks a free display number itself and writes it once it accepts connections, so runs
   # side by side (ctest -j, two builds at once) never meet on one display.
   mkfifo "$raiz/tela"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR \
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR "${branca[@]}" \
     3>"$raiz/tela" >"$raiz/xvfb.log" 2>&1 &
   pids+=($!)
   tela=""

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Runs a window probe of the program and checks what it prints and writes.
+   sondas.py janela EXE
+   sondas.py janelas EXE PASTA"""
+import re
+import struct
+import subprocess
+import sys
+
+
+def rodar(args):
+    p = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    sys.stdout.write(p.stdout)
+    sys.stderr.write(p.stderr)
+    return p.returncode, p.stdout.splitlines()
+
+
+def falha(msg):
+    print("FALHA " + msg)
+    sys.exit(1)
+
+
+def janela(exe):
+    rc, linhas = rodar([exe, "--teste-janela"])
+    if rc != 0:
+        falha("saiu com %d" % rc)
+    if not linhas or not re.fullmatch(
+            r"visível=true chave=true appAtivo=true teclado=true nível=3 cobreATela=true telas=1", linhas[0]):
+        falha("linha de estado: %r" % (linhas[:1],))
+    nomes = ["dentro da área", "fora da área", "barra de menus"]
+    for nome, l in zip(nomes, linhas[1:4]):
+        m = re.fullmatch(re.escape(nome) + r": antes (\d+\.\d) depois (\d+\.\d) \((\d+)%\)", l)
+        if not m:
+            falha("linha de região: %r" % l)
+        antes, depois, pct = float(m[1]), float(m[2]), int(m[3])
+        # The white root is what is photographed: every region starts bright.
+        if antes < 250:
+            falha("%s: antes %.1f, a raiz devia ser branca" % (nome, antes))
+        if abs(pct - round(depois / antes * 100)) > 1:
+            falha("%s: porcentagem %d" % (nome, pct))
+    if linhas[4:] != ["fim=cancelar"]:
+        falha("fim: %r" % linhas[4:])
+
+
+def tamanho_png(caminho):
+    with open(caminho, "rb") as f:
+        cab = f.read(24)
+    if cab[:8] != b"\x89PNG\r\n\x1a\n" or cab[12:16] != b"IHDR":
+        falha(caminho + " não é PNG")
+    return struct.unpack(">II", cab[16:24])
+
+
+def janelas(exe, pasta):
+    rc, linhas = rodar([exe, "--teste-janelas", pasta])
+    if rc != 0:
+        falha("saiu com %d" % rc)
+    vistos = {}
+    for l in linhas:
+        m = re.fullmatch(r"(\S+\.png) (\d+)x(\d+)", l)
+        if not m:
+            falha("linha inesperada: %r" % l)
+        vistos[m[1]] = (int(m[2]), int(m[3]))
+    for nome in ["configuracoes.png", "boas-vindas.png", "aviso.png"]:
+        if nome not in vistos:
+            falha(nome + " não foi gravada")
+    for nome, (w, h) in vistos.items():
+        if w <= 0 or h <= 0:
+            falha("%s: tamanho %dx%d" % (nome, w, h))
+        if tamanho_png(pasta + "/" + nome) != (2 * w, 2 * h):
+            falha("%s: imagem %r, esperava %dx%d" % (nome, tamanho_png(pasta + "/" + nome), 2 * w, 2 * h))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "janela":
+        janela(sys.argv[2])
+    else:
+        janelas(sys.argv[2], sys.argv[3])
+    print("ok")
