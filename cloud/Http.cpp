@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -45,6 +46,8 @@ QNetworkReply* enviar(const QNetworkRequest& req, const QString& metodo, const s
 QNetworkAccessManager& sessao()
 {
     static QNetworkAccessManager* const nam = [] {
+        // The desktop's proxy settings (http_proxy, https_proxy, no_proxy), as a browser would use them.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         auto* m = new QNetworkAccessManager;
         m->setCookieJar(new SemCookies(m));
         m->setTransferTimeout(60000);

@@ -306,6 +306,13 @@ private slots:
         QFETCH(bool, bandeja);
         QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("token-guardado"), true)));
         Programa r;
+        // The stored account is renewed at launch: through a proxy that is not there, so the renewal fails
+        // on this machine (the account stays offline) and nothing leaves it.
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:9"));
+        amb.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:9"));
+        amb.remove(QStringLiteral("no_proxy"));
+        r.p.setProcessEnvironment(amb);
         r.iniciar(bandeja ? QStringList{QStringLiteral("--bandeja")} : QStringList{});
         // The stored account is read asynchronously; the toast is our only override-redirect window.
         auto avisoNaTela = [&] {
