@@ -896,10 +896,8 @@ QCoro::Task<bool> App::entrarGoogle()
         std::optional<QString> erro;
         try {
             co_await renovar(*nova);
-        } catch (const ErroQZ& e) {
-            erro = e.mensagem;
         } catch (const std::exception& e) {
-            erro = QString::fromUtf8(e.what());
+            erro = QString::fromUtf8(e.what()); // a cloud error's what() is its message
         }
         if (!eu)
             co_return false;
@@ -942,10 +940,8 @@ QCoro::Task<bool> App::entrarVisitante()
     QString erro;
     try {
         nova.emplace(co_await Sessao::novoVisitante());
-    } catch (const ErroQZ& e) {
-        erro = e.mensagem;
     } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+        erro = QString::fromUtf8(e.what()); // a cloud error's what() is its message
     }
     if (!eu)
         co_return false;

@@ -1,5 +1,6 @@
 // Blur costs, run by hand (never by ctest): the per-press block base over a full 2880 x 1800 screen,
 // and the per-drag-event work: colours for a large rectangle and drawing its runes.
+#include "bench/fundo.h"
 #include "editor/Borrar.h"
 
 #include <QPainter>
@@ -13,12 +14,7 @@ class BenchBorrar : public QObject {
 private slots:
     void initTestCase()
     {
-        foto = QImage(2880, 1800, QImage::Format_RGB32);
-        for (int y = 0; y < foto.height(); ++y) {
-            auto* linha = reinterpret_cast<QRgb*>(foto.scanLine(y));
-            for (int x = 0; x < foto.width(); ++x)
-                linha[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-        }
+        foto = fotoDeBench();
         base = Borrar::blocos(foto, 2, QRectF(0, 0, 1440, 900));
         QVERIFY(base);
     }

@@ -1,5 +1,6 @@
 // Text scrambler costs, run by hand (never by ctest): the password derivation, keyed scrambling of a long
 // line, sampling a large background box, building the segments of a full reading and painting them.
+#include "bench/fundo.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QImage>
@@ -14,12 +15,7 @@ class BenchEmbaralhar : public QObject {
 private slots:
     void initTestCase()
     {
-        foto = QImage(2880, 1800, QImage::Format_RGB32);
-        for (int y = 0; y < foto.height(); ++y) {
-            auto* linha = reinterpret_cast<QRgb*>(foto.scanLine(y));
-            for (int x = 0; x < foto.width(); ++x)
-                linha[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-        }
+        foto = fotoDeBench();
         leitura.r = QRectF(0, 0, 1440, 900);
         leitura.px = *Embaralhar::Pixels::de(foto);
         for (int i = 0; i < 40; ++i)
