@@ -5,6 +5,7 @@
 // Geometry is in editor view points, top-left origin.
 #include <QByteArray>
 #include <QColor>
+#include <QFuture>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -132,6 +133,13 @@ const QString& mesmaForma();
 bool linhaServe(const QString& texto, const QRectF& caixa);
 // Undoes the recogniser's usual confusions; keeps the number of characters.
 QString corrigirLeitura(const QString& texto, bool comSenha);
+// Reads the lines of text of region `r` (view points, top-left origin) from `imagem`, which holds exactly the
+// region's pixels. Nothing when the image has no pixels or the recogniser fails; no lines is a normal answer.
+// Runs on the scrambler's thread, where the recogniser's engines live, and waits for it.
+std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha);
+// The same reading, handed back as a future instead of waited for.
+QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r, bool descriptografar,
+                                          const QString& senha);
 // The runs of a line and their word groups. `caixas` has one optional box per character of `texto`
 // (view points); a run's box is the union of its characters' boxes, dropped when it strays from the line.
 QList<Palavra> palavrasDe(const QString& texto, const QRectF& linha, const QList<std::optional<QRectF>>& caixas);

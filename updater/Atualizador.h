@@ -1,8 +1,55 @@
 #pragma once
-// The running version and, later, the self-update.
+// The self-updater: the running version, the version notice, downloading, checking and swapping in a newer
+// copy of the application folder, and the relaunch once this process ends.
+#include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
 
 namespace Atualizador {
-// The version compiled in; "1.0.0" when the build gave none.
+
+// One version notice.
+struct Info {
+    QString versao;                       // always present
+    QString url;                          // empty when the notice has none
+    std::optional<QString> sha256;        // as announced, any letter case
+    std::optional<QByteArray> assinatura; // the decoded Ed25519 signature, absent when missing or not a string
+};
+
+// The updater's own refusals; file-system, download and launch errors leave as they are.
+struct Falha : std::exception {
+    explicit Falha(QString motivo) : motivo(std::move(motivo)), utf8(this->motivo.toUtf8()) {}
+    const char* what() const noexcept override { return utf8.constData(); }
+    QString motivo;
+
+private:
+    QByteArray utf8;
+};
+
+// An answer to a GET: status and body as UTF-8. The updater sits beside the cloud client, so whoever starts it
+// hands in the one HTTP client (`Http::pedir`) and the built-in site root (the only https origin accepted).
+struct Resposta {
+    int status = 0;
+    QString texto;
+};
+using Buscar = std::function<QCoro::Task<Resposta>(QString endereco)>;
+void configurar(Buscar buscar, QString siteRaiz);
+
+// `versao=` of the running application folder's retratito.info, read anew each time; else the compiled one.
 QString versao();
+// Whether the running application folder can be replaced in place.
+bool podeTrocar();
+// Fetches and reads a notice; nothing on any failure.
+QCoro::Task<std::optional<Info>> verificar(QString endereco);
+// True when version a is newer than b.
+bool maior(const QString& a, const QString& b);
+// Downloads, checks and swaps in the announced copy. `passo` hears "baixando", "abrindo", "conferindo" and
+// "trocando"; `antesDeTrocar` is awaited once, right before the swap. Throws Falha or the system's error.
+QCoro::Task<> baixarETrocar(Info info, std::function<void(const QString&)> passo = {},
+                            std::function<QCoro::Task<>()> antesDeTrocar = {});
+// Starts a shell that reopens the application once this process has ended; never fails.
+void reabrirQuandoFechar();
+
 } // namespace Atualizador
