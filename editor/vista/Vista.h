@@ -184,6 +184,8 @@ public:
     static QCursor cursorDa(Alca a);
     static QCursor cursorAlcaRecorte(const RecorteObj& r, const QPointF& direcao);
     void embaralhar(const QRectF& r);
+    // Self-test hook: reads and scrambles (or descrambles) region r at once; the pairs read and written.
+    QList<QPair<QString, QString>> testeEmbaralhar(const QRectF& r, bool descriptografar);
     void posicionarBarra();
     // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
     // rectangle's colour with its button redrawn (a test hook).

@@ -14,3 +14,7 @@ void VistaCaptura::desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) co
     if (m.linhas)
         Embaralhar::desenhar(p, m.r, *m.linhas, m.mono);
 }
+QList<QPair<QString, QString>> VistaCaptura::testeEmbaralhar(const QRectF&, bool)
+{
+    return {};
+}
