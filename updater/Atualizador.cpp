@@ -1,18 +1,54 @@
 #include "updater/Atualizador.h"
 
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QUrl>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <climits>
+#include <dirent.h>
+#include <filesystem>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <unistd.h>
+
 namespace Atualizador {
 namespace {
 Buscar buscarPedido;
 QString raiz;
-} // namespace
+std::optional<QByteArray> chave;
 
-void configurar(Buscar buscar, QString siteRaiz)
-{
-    buscarPedido = std::move(buscar);
-    raiz = std::move(siteRaiz);
-}
+const QString idCompilado = QStringLiteral("app.retratito.Retratito");
 
-QString versao()
+QString versaoCompilada()
 {
 #ifdef RETRATITO_VERSAO
     const QString v = QStringLiteral(RETRATITO_VERSAO);
@@ -22,14 +58,534 @@ QString versao()
 #endif
 }
 
-// Not built yet: no copy is ever replaced.
-bool podeTrocar() { return false; }
-QCoro::Task<std::optional<Info>> verificar(QString) { co_return std::nullopt; }
-bool maior(const QString&, const QString&) { return false; }
-QCoro::Task<> baixarETrocar(Info, std::function<void(const QString&)>, std::function<QCoro::Task<>()>)
+[[noreturn]] void erroSistema(const QString& onde, int codigo = errno)
 {
-    throw Falha(QStringLiteral("o app não está numa pasta em que dá para gravar"));
-    co_return;
+    throw std::system_error(codigo, std::generic_category(), onde.toStdString());
 }
-void reabrirQuandoFechar() {}
+
+QByteArray caminhoC(const QString& s) { return QFile::encodeName(s); }
+
+// Lines "key=value" in UTF-8; a key given twice keeps its last value. Nothing when unreadable.
+std::optional<QMap<QString, QString>> lerInfo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A few lines: anything longer is not an info file.
+    const QByteArray b = f.read(64 * 1024);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(b);
+    if (utf8.hasError())
+        return std::nullopt;
+    QMap<QString, QString> m;
+    for (QString l : texto.split(u'\n')) {
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+        const qsizetype i = l.indexOf(u'=');
+        if (i > 0)
+            m.insert(l.left(i), l.mid(i + 1));
+    }
+    return m;
+}
+
+QString doInfo(const QString& chaveInfo, const QString& senao)
+{
+    const QString p = pasta();
+    if (p.isEmpty())
+        return senao;
+    const auto info = lerInfo(p + QStringLiteral("/retratito.info"));
+    const QString v = info ? info->value(chaveInfo) : QString();
+    return v.isEmpty() ? senao : v;
+}
+
+std::optional<qint64> numeroDe(const QString& pedaco)
+{
+    QByteArray b = pedaco.toLatin1();
+    if (b.startsWith('+')) {
+        b.remove(0, 1);
+        if (b.isEmpty() || b[0] < '0' || b[0] > '9')
+            return std::nullopt;
+    }
+    qint64 n = 0;
+    const auto [fim, erro] = std::from_chars(b.constData(), b.constData() + b.size(), n, 10);
+    if (erro != std::errc() || fim != b.constData() + b.size())
+        return std::nullopt;
+    return n;
+}
+
+QList<qint64> pedacos(const QString& v)
+{
+    QList<qint64> r;
+    for (const QString& p : v.split(u'.', Qt::SkipEmptyParts))
+        r.append(numeroDe(p).value_or(0));
+    return r;
+}
+
+// Removes a tree without following links; folders are opened up first so read-only ones go too.
+void remover(const QString& caminho)
+{
+    const QByteArray c = caminhoC(caminho);
+    struct stat st {};
+    if (::lstat(c.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        ::chmod(c.constData(), 0700);
+        if (DIR* d = ::opendir(c.constData())) {
+            QStringList nomes;
+            while (dirent* e = ::readdir(d)) {
+                const QByteArray n(e->d_name);
+                if (n != "." && n != "..")
+                    nomes.append(QFile::decodeName(n));
+            }
+            ::closedir(d);
+            for (const QString& n : nomes)
+                remover(caminho + u'/' + n);
+        }
+        ::rmdir(c.constData());
+    } else {
+        ::unlink(c.constData());
+    }
+}
+
+const QString itensProibidos = QStringLiteral("o arquivo baixado tem itens que não podem ser instalados");
+
+// Every item under `dir` (inside the canonical `raizCopia`) is a plain file, a folder or a relative link that stays inside.
+void conferirItens(const QString& raizCopia, const QString& dir)
+{
+    const QByteArray c = caminhoC(dir);
+    DIR* d = ::opendir(c.constData());
+    if (!d)
+        erroSistema(dir);
+    QStringList nomes;
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..")
+            nomes.append(QFile::decodeName(n));
+    }
+    ::closedir(d);
+    for (const QString& n : nomes) {
+        const QString item = dir + u'/' + n;
+        struct stat st {};
+        if (::lstat(caminhoC(item).constData(), &st) != 0)
+            erroSistema(item);
+        if (st.st_mode & (S_ISUID | S_ISGID))
+            throw Falha(itensProibidos);
+        if (S_ISDIR(st.st_mode)) {
+            conferirItens(raizCopia, item);
+        } else if (S_ISLNK(st.st_mode)) {
+            QByteArray b(PATH_MAX, '\0');
+            const ssize_t k = ::readlink(caminhoC(item).constData(), b.data(), size_t(b.size()));
+            const QString alvo = k < 0 ? QString() : QFile::decodeName(b.left(k));
+            if (alvo.isEmpty() || alvo.startsWith(u'/'))
+                throw Falha(itensProibidos);
+            // Both as written and as the kernel follows it (a link may lead through another link).
+            const QString escrito = QDir::cleanPath(dir + u'/' + alvo);
+            const QString seguido = QFileInfo(item).canonicalFilePath();
+            auto dentro = [&](const QString& p) { return p == raizCopia || p.startsWith(raizCopia + u'/'); };
+            if (!dentro(escrito) || seguido.isEmpty() || !dentro(seguido))
+                throw Falha(itensProibidos);
+        } else if (!S_ISREG(st.st_mode)) {
+            throw Falha(itensProibidos);
+        }
+    }
+}
+
+QString sslErro()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (e == 0)
+        return {};
+    if (const char* r = ERR_reason_error_string(e))
+        return QString::fromUtf8(r);
+    char b[256];
+    ERR_error_string_n(e, b, sizeof b);
+    return QString::fromUtf8(b);
+}
+
+void conferirAssinatura(const QByteArray& declaracao, const QByteArray& assinatura)
+{
+    if (!chave)
+        throw Falha(QStringLiteral("este Retratito não é o publicado (assinatura de teste)"));
+    ERR_clear_error();
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> k(
+        chave->size() == 32 ? EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                  reinterpret_cast<const unsigned char*>(chave->constData()), 32)
+                            : nullptr,
+        &EVP_PKEY_free);
+    if (!k) {
+        ERR_clear_error();
+        throw Falha(QStringLiteral("não deu para ler a assinatura deste app"));
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    int r = -1;
+    if (ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, k.get()) == 1)
+        r = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura.constData()),
+                             size_t(assinatura.size()), reinterpret_cast<const unsigned char*>(declaracao.constData()),
+                             size_t(declaracao.size()));
+    if (r != 1) {
+        const QString porque = sslErro();
+        throw Falha(QStringLiteral("a assinatura do arquivo baixado não é a da Bravolim (")
+                    + (porque.isEmpty() ? QStringLiteral("inválida") : porque) + u')');
+    }
+}
+
+// Appends the body to `destino` as it arrives; a second manager, so a download never waits behind (or holds
+// up) the cloud client's requests.
+QCoro::Task<> baixar(QUrl url, QString destino)
+{
+    QFile arquivo(destino);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error((destino + QStringLiteral(": ") + arquivo.errorString()).toStdString());
+    struct ApagarDepois {
+        void operator()(QObject* o) const { o->deleteLater(); }
+    };
+    std::unique_ptr<QNetworkAccessManager, ApagarDepois> nam(new QNetworkAccessManager);
+    QNetworkRequest req(url);
+    // Qt sets no time-out: a stalled download would otherwise hold the update forever.
+    req.setTransferTimeout(60000);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply* reply = nam->get(req);
+    QString erroEscrita;
+    auto gravar = [&] {
+        const QByteArray b = reply->readAll();
+        if (erroEscrita.isEmpty() && arquivo.write(b) != b.size()) {
+            erroEscrita = destino + QStringLiteral(": ") + arquivo.errorString();
+            reply->abort();
+        }
+    };
+    const auto conexao = QObject::connect(reply, &QNetworkReply::readyRead, gravar);
+    co_await reply;
+    QObject::disconnect(conexao);
+    gravar();
+    if (erroEscrita.isEmpty() && !arquivo.flush())
+        erroEscrita = destino + QStringLiteral(": ") + arquivo.errorString();
+    arquivo.close();
+    if (!erroEscrita.isEmpty())
+        throw std::runtime_error(erroEscrita.toStdString());
+
+    const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = codigo.isValid() ? codigo.toInt() : 0;
+    // Qt flags 4xx/5xx as errors too: a status other than 200 is the site's answer, not a transfer failure.
+    if (reply->error() != QNetworkReply::NoError && (status == 0 || status == 200))
+        throw std::runtime_error(reply->errorString().toStdString());
+    if (status != 200)
+        throw Falha(QStringLiteral("o site não entregou o arquivo"));
+}
+
+// Folders one installation made; removed on every way out, the staging folder first.
+struct Pastas {
+    QString trabalho;
+    QString troca;
+};
+
+// A blocking step's outcome, carried back from the thread pool whole (QtConcurrent would wrap any exception
+// that is not a QException).
+template <typename T> struct Resultado {
+    std::optional<T> valor;
+    std::exception_ptr erro;
+    T pegar()
+    {
+        if (erro)
+            std::rethrow_exception(erro);
+        return std::move(*valor);
+    }
+};
+template <> struct Resultado<void> {
+    std::exception_ptr erro;
+    void pegar()
+    {
+        if (erro)
+            std::rethrow_exception(erro);
+    }
+};
+
+// Runs a blocking step on the thread pool. Not a coroutine itself, and its future is awaited from a named
+// variable: GCC 12 destroys some temporaries of a co_await expression twice.
+template <typename F> auto fora(F f)
+{
+    using T = decltype(f());
+    return QtConcurrent::run([f = std::move(f)]() {
+        Resultado<T> r;
+        try {
+            if constexpr (std::is_void_v<T>)
+                f();
+            else
+                r.valor = f();
+        } catch (...) {
+            r.erro = std::current_exception();
+        }
+        return r;
+    });
+}
+
+QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::function<QCoro::Task<>()> antesDeTrocar,
+                     Pastas& pastas)
+{
+    if (!podeTrocar())
+        throw Falha(QStringLiteral("o app não está numa pasta em que dá para gravar"));
+    const QUrl url(info.url, QUrl::StrictMode);
+    const QString esperada = info.sha256.value_or(QString()).toLower();
+    if (info.url.isEmpty() || !url.isValid() || !info.sha256 || esperada.size() != 64)
+        throw Falha(QStringLiteral("o aviso de versão veio sem o endereço ou sem a soma do arquivo"));
+    if (!info.assinatura || info.assinatura->size() != 64)
+        throw Falha(QStringLiteral("o aviso de versão veio sem a assinatura do arquivo"));
+    const bool doSite =
+        !raiz.isEmpty() && url.scheme() == QLatin1String("https") && url.host() == QUrl(raiz).host();
+    const bool local = url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+    if (!doSite && !local)
+        throw Falha(QStringLiteral("o endereço do arquivo não é do site da Bravolim"));
+
+    const QString p = pasta();
+    const QString id = idApp();
+    const QString trabalho = QDir::tempPath() + QStringLiteral("/Retratito-atualiza-")
+                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (::mkdir(caminhoC(trabalho).constData(), 0700) != 0)
+        erroSistema(trabalho);
+    pastas.trabalho = trabalho;
+
+    if (passo)
+        passo(QStringLiteral("baixando"));
+    const QString arquivo = trabalho + QStringLiteral("/Retratito.tar.gz");
+    co_await baixar(url, arquivo);
+    auto somando = fora([arquivo] { return somaDe(arquivo); });
+    const QString soma = (co_await somando).pegar();
+    if (soma != esperada)
+        throw Falha(QStringLiteral("o arquivo baixado não confere com a soma anunciada"));
+    // The signed statement: what is installed, for which program and machine, and the bytes themselves.
+    const QByteArray declaracao = (QStringLiteral("retratito-atualizacao-v1\nid=") + id + QStringLiteral("\narq=")
+                                   + QSysInfo::buildCpuArchitecture() + QStringLiteral("\nversao=") + info.versao
+                                   + QStringLiteral("\nsha256=") + soma + u'\n')
+                                      .toUtf8();
+    conferirAssinatura(declaracao, *info.assinatura);
+
+    if (passo)
+        passo(QStringLiteral("abrindo"));
+    // Beside the application folder, so the swap stays on one file system.
+    QByteArray modelo = caminhoC(QFileInfo(p).path() + QStringLiteral("/.Retratito-troca-XXXXXX"));
+    if (!::mkdtemp(modelo.data()))
+        erroSistema(QFile::decodeName(modelo));
+    const QString troca = QFile::decodeName(modelo);
+    pastas.troca = troca;
+    // As root GNU tar would otherwise restore the archive's owners and permission bits.
+    auto abrindo = fora([arquivo, troca] {
+        rodar(QStringLiteral("/bin/tar"), {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), arquivo,
+                                           QStringLiteral("-C"), troca, QStringLiteral("--no-same-owner"),
+                                           QStringLiteral("--no-same-permissions")});
+    });
+    (co_await abrindo).pegar();
+    const QString nova = troca + QStringLiteral("/Retratito");
+    struct stat st {};
+    if (::lstat(caminhoC(nova).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw Falha(QStringLiteral("o arquivo baixado não tem o Retratito dentro"));
+
+    if (passo)
+        passo(QStringLiteral("conferindo"));
+    const QString anunciada = info.versao;
+    auto conferindo = fora([nova, anunciada] { conferir(nova, anunciada); });
+    (co_await conferindo).pegar();
+
+    if (passo)
+        passo(QStringLiteral("trocando"));
+    if (antesDeTrocar)
+        co_await antesDeTrocar();
+    const QByteArray de = caminhoC(nova), para = caminhoC(p);
+    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_EXCHANGE) == 0)
+        co_return;
+    if (errno != EINVAL && errno != ENOSYS)
+        erroSistema(p);
+    // No atomic exchange on this file system: move the old copy aside, then the new one in.
+    const QByteArray antiga = caminhoC(troca + QStringLiteral("/Retratito-antigo"));
+    if (::rename(para.constData(), antiga.constData()) != 0)
+        erroSistema(p);
+    if (::rename(de.constData(), para.constData()) != 0) {
+        const int e = errno;
+        ::rename(antiga.constData(), para.constData());
+        erroSistema(p, e);
+    }
+}
+} // namespace
+
+void configurar(Buscar buscar, QString siteRaiz)
+{
+    buscarPedido = std::move(buscar);
+    raiz = std::move(siteRaiz);
+    // Fixed now, before any swap moves the executable's path.
+    (void)pasta();
+}
+
+void usarChave(std::optional<QByteArray> chavePublica) { chave = std::move(chavePublica); }
+
+QString pasta()
+{
+    static const QString p = [] {
+        std::error_code e;
+        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", e);
+        if (e)
+            return QString();
+        const std::filesystem::path bin = exe.parent_path();
+        if (bin.filename() != "bin")
+            return QString();
+        return QFile::decodeName(QByteArray::fromStdString(bin.parent_path().string()));
+    }();
+    return p;
+}
+
+QString versao() { return doInfo(QStringLiteral("versao"), versaoCompilada()); }
+
+QString idApp() { return doInfo(QStringLiteral("id"), idCompilado); }
+
+bool podeTrocar()
+{
+    const QString p = pasta();
+    if (p.isEmpty() || !QFileInfo(p + QStringLiteral("/retratito.info")).isFile())
+        return false;
+    const QByteArray c = caminhoC(p);
+    struct statvfs fs {};
+    if (::statvfs(c.constData(), &fs) != 0 || (fs.f_flag & ST_RDONLY))
+        return false;
+    if (p.startsWith(QLatin1String("/media/")) || p.startsWith(QLatin1String("/run/media/")))
+        return false;
+    const QByteArray pai = caminhoC(QFileInfo(p).path());
+    if (::access(c.constData(), W_OK) != 0 || ::access(pai.constData(), W_OK) != 0)
+        return false;
+    struct stat a {}, b {};
+    return ::stat(c.constData(), &a) == 0 && ::stat(pai.constData(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
+QCoro::Task<std::optional<Info>> verificar(QString endereco)
+{
+    if (!buscarPedido)
+        co_return std::nullopt;
+    Resposta r;
+    try {
+        r = co_await buscarPedido(endereco);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (r.status != 200)
+        co_return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.texto.toUtf8());
+    const QJsonObject o = doc.isObject() ? doc.object() : QJsonObject();
+    if (!o.value(QLatin1String("versao")).isString())
+        co_return std::nullopt;
+    Info i;
+    i.versao = o.value(QLatin1String("versao")).toString();
+    i.url = o.value(QLatin1String("url")).toString();
+    if (o.value(QLatin1String("sha256")).isString())
+        i.sha256 = o.value(QLatin1String("sha256")).toString();
+    if (o.value(QLatin1String("assinatura")).isString()) {
+        const QString t = o.value(QLatin1String("assinatura")).toString();
+        auto d = QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (d && t == QString::fromLatin1(t.toLatin1()))
+            i.assinatura = *d;
+    }
+    co_return i;
+}
+
+bool maior(const QString& a, const QString& b)
+{
+    const QList<qint64> x = pedacos(a), y = pedacos(b);
+    for (qsizetype i = 0; i < qMax(x.size(), y.size()); ++i) {
+        const qint64 m = i < x.size() ? x[i] : 0, n = i < y.size() ? y[i] : 0;
+        if (m != n)
+            return m > n;
+    }
+    return false;
+}
+
+QCoro::Task<> baixarETrocar(Info info, std::function<void(const QString&)> passo,
+                            std::function<QCoro::Task<>()> antesDeTrocar)
+{
+    Pastas pastas;
+    std::exception_ptr erro;
+    try {
+        co_await etapas(std::move(info), std::move(passo), std::move(antesDeTrocar), pastas);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    // After a swap the staging folder holds the old copy.
+    auto limpando = fora([pastas] {
+        if (!pastas.troca.isEmpty())
+            remover(pastas.troca);
+        if (!pastas.trabalho.isEmpty())
+            remover(pastas.trabalho);
+    });
+    co_await limpando;
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
+void reabrirQuandoFechar()
+{
+    const QString p = pasta();
+    const QString exe = p.isEmpty() ? QCoreApplication::applicationFilePath() : p + QStringLiteral("/bin/retratito");
+    // The path travels as $0, never inside the script text.
+    const QString script = QStringLiteral("while /bin/kill -0 ") + QString::number(::getpid())
+                           + QStringLiteral(" 2>/dev/null; do /bin/sleep 0.2; done; exec \"$0\"");
+    QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, exe});
+}
+
+QString somaDe(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error((arquivo + QStringLiteral(": ") + f.errorString()).toStdString());
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QByteArray bloco(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(bloco.data(), bloco.size());
+        if (n < 0)
+            throw std::runtime_error((arquivo + QStringLiteral(": ") + f.errorString()).toStdString());
+        if (n == 0)
+            break;
+        h.addData(QByteArrayView(bloco.constData(), n));
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
+void rodar(const QString& ferramenta, const QStringList& argumentos)
+{
+    QProcess p;
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(amb);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.start(ferramenta, argumentos, QIODevice::ReadOnly);
+    if (!p.waitForStarted(-1))
+        throw std::runtime_error((ferramenta + QStringLiteral(": ") + p.errorString()).toStdString());
+    p.waitForFinished(-1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString saida = utf8(p.readAllStandardError());
+    if (utf8.hasError())
+        saida.clear();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Falha(QFileInfo(ferramenta).fileName() + QStringLiteral(" falhou: ") + saida.trimmed());
+}
+
+void conferir(const QString& copia, const QString& anunciada)
+{
+    const QString raizCopia = QFileInfo(copia).canonicalFilePath();
+    if (raizCopia.isEmpty())
+        erroSistema(copia, ENOENT);
+    conferirItens(raizCopia, raizCopia);
+
+    const QString exe = raizCopia + QStringLiteral("/bin/retratito");
+    struct stat st {};
+    QByteArray magica;
+    if (::lstat(caminhoC(exe).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR)) {
+        QFile f(exe);
+        if (f.open(QIODevice::ReadOnly))
+            magica = f.read(4);
+    }
+    if (magica != QByteArray("\x7f" "ELF"))
+        throw Falha(QStringLiteral("o arquivo baixado não é um app"));
+
+    const auto info = lerInfo(raizCopia + QStringLiteral("/retratito.info"));
+    const QString v = info ? info->value(QStringLiteral("versao")) : QString();
+    if (!info || info->value(QStringLiteral("id")) != idApp() || !info->contains(QStringLiteral("versao"))
+        || v != anunciada || !maior(v, versao()))
+        throw Falha(QStringLiteral("a versão do arquivo baixado não é a anunciada"));
+}
 } // namespace Atualizador

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -15,7 +16,8 @@ struct Info {
     QString versao;                       // always present
     QString url;                          // empty when the notice has none
     std::optional<QString> sha256;        // as announced, any letter case
-    std::optional<QByteArray> assinatura; // the decoded Ed25519 signature, absent when missing or not a string
+    std::optional<QByteArray> assinatura; // the decoded Ed25519 signature, absent when missing, not a string
+                                          // or not Base64
 };
 
 // The updater's own refusals; file-system, download and launch errors leave as they are.
@@ -36,6 +38,9 @@ struct Resposta {
 };
 using Buscar = std::function<QCoro::Task<Resposta>(QString endereco)>;
 void configurar(Buscar buscar, QString siteRaiz);
+// The raw 32-byte Ed25519 public key releases are signed with; without one no copy is ever replaced.
+// Each executable hands in its own (the published build's, or the test build's throw-away key).
+void usarChave(std::optional<QByteArray> chavePublica);
 
 // `versao=` of the running application folder's retratito.info, read anew each time; else the compiled one.
 QString versao();
@@ -51,5 +56,21 @@ QCoro::Task<> baixarETrocar(Info info, std::function<void(const QString&)> passo
                             std::function<QCoro::Task<>()> antesDeTrocar = {});
 // Starts a shell that reopens the application once this process has ended; never fails.
 void reabrirQuandoFechar();
+
+// The running application id: `id=` of the running folder's retratito.info, else the compiled one.
+QString idApp();
+// The application folder: the parent of the executable's "bin" folder, empty when it is not in one.
+// Fixed at the first use (configurar), as the executable's path moves once the folder is swapped.
+QString pasta();
+
+// The installer's blocking steps, run off the GUI thread.
+// SHA-256 of a file as 64 lower-case hex digits, read in 1 MiB blocks; throws the system's error.
+QString somaDe(const QString& arquivo);
+// Runs a tool (standard output discarded, LC_ALL=C); a non-zero status throws Falha
+// "<tool name> falhou: <trimmed error output>", a tool that cannot start throws the system's error.
+void rodar(const QString& ferramenta, const QStringList& argumentos);
+// Whether the unpacked folder may replace the running one: only plain items, an ELF executable, the running
+// id and exactly the announced version, newer than the running one. Throws Falha otherwise.
+void conferir(const QString& copia, const QString& anunciada);
 
 } // namespace Atualizador
