@@ -700,6 +700,27 @@ private slots:
         site.pedidos();
     }
 
+    // The relaunch shell waits for this process to end, then starts the folder's program, whose path
+    // (spaces and all) travels as $0.
+    void reabrir()
+    {
+        QTemporaryDir d;
+        const QString p = d.filePath(QStringLiteral("pasta com espaço e \"aspas\"/Retratito"));
+        QVERIFY(QDir().mkpath(p + QStringLiteral("/bin")));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_REABRIR), p + QStringLiteral("/bin/retratito")));
+        QVERIFY(gravar(p + QStringLiteral("/retratito.info"), info(QStringLiteral("app.retratito.Retratito"), versaoRodando)));
+        QProcess primeiro;
+        primeiro.start(p + QStringLiteral("/bin/retratito"), {QStringLiteral("reabrir")});
+        QVERIFY(primeiro.waitForFinished(60000));
+        QCOMPARE(primeiro.exitCode(), 0);
+        const QString marca = QFileInfo(p).path() + QStringLiteral("/reaberto");
+        QVERIFY(QTest::qWaitFor([&] { return ler(marca).count('\n') == 3; }, 60000));
+        const QList<QByteArray> l = ler(marca).split('\n');
+        QCOMPARE(QString::fromUtf8(l[0]), QFileInfo(p + QStringLiteral("/bin/retratito")).canonicalFilePath());
+        QCOMPARE(l[1], QByteArray("1"));
+        QCOMPARE(l[2], QByteArray("terminado"));
+    }
+
     // A folder the user cannot write: refused before the release is asked for.
     void pastaSemEscrita()
     {
