@@ -58,9 +58,10 @@ QString versaoCompilada()
 #endif
 }
 
-[[noreturn]] void erroSistema(const QString& onde, int codigo = errno)
+// The path comes already encoded, so nothing runs between the failed call and the read of errno.
+[[noreturn]] void erroSistema(int codigo, const QByteArray& caminho)
 {
-    throw std::system_error(codigo, std::generic_category(), onde.toStdString());
+    throw std::system_error(codigo, std::generic_category(), caminho.toStdString());
 }
 
 QByteArray caminhoC(const QString& s) { return QFile::encodeName(s); }
@@ -72,7 +73,9 @@ std::optional<QMap<QString, QString>> lerInfo(const QString& arquivo)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     // A few lines: anything longer is not an info file.
-    const QByteArray b = f.read(64 * 1024);
+    const QByteArray b = f.read(64 * 1024 + 1);
+    if (b.size() > 64 * 1024)
+        return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8(b);
     if (utf8.hasError())
@@ -149,13 +152,14 @@ void remover(const QString& caminho)
 
 const QString itensProibidos = QStringLiteral("o arquivo baixado tem itens que não podem ser instalados");
 
-// Every item under `dir` (inside the canonical `raizCopia`) is a plain file, a folder or a relative link that stays inside.
+// Every item under `dir` (inside the canonical `raizCopia`) is a plain file, a folder or a relative link
+// that stays inside; a link that leads nowhere is refused too, as nothing shows where it would lead later.
 void conferirItens(const QString& raizCopia, const QString& dir)
 {
     const QByteArray c = caminhoC(dir);
     DIR* d = ::opendir(c.constData());
     if (!d)
-        erroSistema(dir);
+        erroSistema(errno, c);
     QStringList nomes;
     while (dirent* e = ::readdir(d)) {
         const QByteArray n(e->d_name);
@@ -165,16 +169,17 @@ void conferirItens(const QString& raizCopia, const QString& dir)
     ::closedir(d);
     for (const QString& n : nomes) {
         const QString item = dir + u'/' + n;
+        const QByteArray ci = caminhoC(item);
         struct stat st {};
-        if (::lstat(caminhoC(item).constData(), &st) != 0)
-            erroSistema(item);
+        if (::lstat(ci.constData(), &st) != 0)
+            erroSistema(errno, ci);
         if (st.st_mode & (S_ISUID | S_ISGID))
             throw Falha(itensProibidos);
         if (S_ISDIR(st.st_mode)) {
             conferirItens(raizCopia, item);
         } else if (S_ISLNK(st.st_mode)) {
             QByteArray b(PATH_MAX, '\0');
-            const ssize_t k = ::readlink(caminhoC(item).constData(), b.data(), size_t(b.size()));
+            const ssize_t k = ::readlink(ci.constData(), b.data(), size_t(b.size()));
             const QString alvo = k < 0 ? QString() : QFile::decodeName(b.left(k));
             if (alvo.isEmpty() || alvo.startsWith(u'/'))
                 throw Falha(itensProibidos);
@@ -340,8 +345,9 @@ QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::
     const QString id = idApp();
     const QString trabalho = QDir::tempPath() + QStringLiteral("/Retratito-atualiza-")
                              + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (::mkdir(caminhoC(trabalho).constData(), 0700) != 0)
-        erroSistema(trabalho);
+    const QByteArray ct = caminhoC(trabalho);
+    if (::mkdir(ct.constData(), 0700) != 0)
+        erroSistema(errno, ct);
     pastas.trabalho = trabalho;
 
     if (passo)
@@ -364,7 +370,7 @@ QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::
     // Beside the application folder, so the swap stays on one file system.
     QByteArray modelo = caminhoC(QFileInfo(p).path() + QStringLiteral("/.Retratito-troca-XXXXXX"));
     if (!::mkdtemp(modelo.data()))
-        erroSistema(QFile::decodeName(modelo));
+        erroSistema(errno, modelo);
     const QString troca = QFile::decodeName(modelo);
     pastas.troca = troca;
     // As root GNU tar would otherwise restore the archive's owners and permission bits.
@@ -393,15 +399,15 @@ QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::
     if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_EXCHANGE) == 0)
         co_return;
     if (errno != EINVAL && errno != ENOSYS)
-        erroSistema(p);
+        erroSistema(errno, para);
     // No atomic exchange on this file system: move the old copy aside, then the new one in.
     const QByteArray antiga = caminhoC(troca + QStringLiteral("/Retratito-antigo"));
     if (::rename(para.constData(), antiga.constData()) != 0)
-        erroSistema(p);
+        erroSistema(errno, para);
     if (::rename(de.constData(), para.constData()) != 0) {
         const int e = errno;
         ::rename(antiga.constData(), para.constData());
-        erroSistema(p, e);
+        erroSistema(e, para);
     }
 }
 } // namespace
@@ -568,7 +574,7 @@ void conferir(const QString& copia, const QString& anunciada)
 {
     const QString raizCopia = QFileInfo(copia).canonicalFilePath();
     if (raizCopia.isEmpty())
-        erroSistema(copia, ENOENT);
+        erroSistema(ENOENT, caminhoC(copia));
     conferirItens(raizCopia, raizCopia);
 
     const QString exe = raizCopia + QStringLiteral("/bin/retratito");

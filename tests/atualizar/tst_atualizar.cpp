@@ -753,7 +753,7 @@ private slots:
         site.pedidos();
 
         QProcessEnvironment amb;
-        for (const char* k : {"PATH", "RETRATITO_SITE", "LANG"})
+        for (const char* k : {"PATH", "RETRATITO_SITE", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
             if (qEnvironmentVariableIsSet(k))
                 amb.insert(QString::fromLatin1(k), qEnvironmentVariable(k));
         amb.insert(QStringLiteral("HOME"), home);
