@@ -400,7 +400,7 @@ private slots:
         QTemporaryDir d;
         QByteArray dados(tamanho, Qt::Uninitialized);
         for (int i = 0; i < tamanho; ++i)
-            dados[i] = char((i * 7919) >> 3);
+            dados[i] = char((uint(i) * 7919u) >> 3);
         QVERIFY(gravar(d.filePath(QStringLiteral("f")), dados));
         QCOMPARE(Atualizador::somaDe(d.filePath(QStringLiteral("f"))),
                  QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex()));
