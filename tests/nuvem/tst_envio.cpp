@@ -432,6 +432,46 @@ private slots:
         QCOMPARE(n(c, "hoje"), hoje);
     }
 
+    void consultaEstranha_data()
+    {
+        QTest::addColumn<QString>("resposta"); // the search's 200 answer
+        QTest::addColumn<QString>("apagada");
+        QTest::addColumn<QString>("objeto"); // the object delete's target after the bucket path; empty: none
+        const QString raiz = "projects/p/databases/(default)/documents/qz_prints/";
+        QTest::newRow("só readTime") << R"([{"readTime":"2025-06-15T12:00:00Z"}])" << "" << "";
+        QTest::newRow("não é lista") << R"({"document":{"name":"x/abc"}})" << "" << "";
+        QTest::newRow("não é JSON") << "[{" << "" << "";
+        QTest::newRow("barra no fim")
+            << "[{\"document\":{\"name\":\"" + raiz + "abc/\",\"fields\":{\"visitante\":{\"booleanValue\":true}}}}]"
+            << "abc" << "/retratito%2Fv%2Fabc";
+        QTest::newRow("sem nome é pulado")
+            << "[{\"document\":{\"fields\":{}}},{\"document\":{\"name\":\"" + raiz
+                   + "def\",\"fields\":{\"visitante\":{\"booleanValue\":\"sim\"},"
+                     "\"criado\":{\"timestampValue\":\"2025-01-01T00:00:00Z\"}}}}]"
+            << "def" << "/retratito%2Fc%2Fdef";
+    }
+
+    // Whatever the search answers, the upload goes on; a row it can read becomes the oldest print.
+    void consultaEstranha()
+    {
+        QFETCH(QString, resposta);
+        QFETCH(QString, apagada);
+        QFETCH(QString, objeto);
+        Sessao s = conta(false);
+        semearConta(s.uid, 200, 0, hojeCedo);
+        falhar({{"metodo", "POST"}, {"prefixo", prefixoDocs() + ":runQuery"}, {"status", 200}, {"corpo", resposta}});
+        ctl.pedir("DELETE", "/registro");
+        const Fim<Resultado> f = enviar(s);
+        QVERIFY2(f.valor, f.erro ? f.erro->what() : "");
+        QCOMPARE(f.valor->apagada.value_or(QString()), apagada);
+        QCOMPARE(n(contaGuardada(s.uid), "total"), apagada.isEmpty() ? qint64(201) : qint64(200));
+        QStringList apagados;
+        for (const QJsonValue p : pedidos("objetos"))
+            if (p["metodo"].toString() == "DELETE")
+                apagados.append(p["alvo"].toString().mid(prefixoObjetos().size()));
+        QCOMPARE(apagados, objeto.isEmpty() ? QStringList() : QStringList{objeto});
+    }
+
     void legenda_data()
     {
         QTest::addColumn<QString>("legenda");
