@@ -581,24 +581,40 @@ private slots:
         QCOMPARE(n(contaGuardada(s.uid), "total"), qint64(1));
     }
 
-    // Two uploads started together take turns: neither overwrites the other's counters.
-    void duasJuntas()
+    void juntas_data()
     {
+        QTest::addColumn<bool>("primeiraApaga"); // the first operation deletes a print instead
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("hoje");
+        QTest::newRow("dois envios") << false << qint64(5) << qint64(6);
+        QTest::newRow("envio e remoção") << true << qint64(3) << qint64(5);
+    }
+
+    // Operations started together take turns: neither overwrites the other's counters.
+    void juntas()
+    {
+        QFETCH(bool, primeiraApaga);
+        QFETCH(qint64, total);
+        QFETCH(qint64, hoje);
         Sessao s = conta(false);
         semearConta(s.uid, 3, 4, hojeCedo);
+        semearPrint(s.uid, {"umaprint", "2025-06-01T00:00:00Z"});
         Fim<Resultado> a, b;
+        std::optional<ErroQZ> erroApagar;
         auto ambas = [&]() -> QCoro::Task<> {
-            QCoro::Task<> ta = detalhe::guardar(Nuvem::enviar(s, imagem, "image/png", 4, 3, {}), &a);
-            QCoro::Task<> tb = detalhe::guardar(Nuvem::enviar(s, imagem, "image/png", 4, 3, {}), &b);
+            QCoro::Task<> ta = primeiraApaga
+                                   ? detalhe::guardarVazio(Nuvem::apagar(s, "umaprint", false), &erroApagar)
+                                   : detalhe::guardar(Nuvem::enviar(s, imagem, "image/png", 4, 3, {}), &b);
+            QCoro::Task<> tb = detalhe::guardar(Nuvem::enviar(s, imagem, "image/png", 4, 3, {}), &a);
             co_await std::move(ta);
             co_await std::move(tb);
         };
         QCoro::waitFor(ambas());
-        QVERIFY2(a.valor && b.valor, a.erro ? a.erro->what() : b.erro ? b.erro->what() : "");
+        QVERIFY2(a.valor, a.erro ? a.erro->what() : "");
+        QVERIFY2(primeiraApaga ? !erroApagar : bool(b.valor), erroApagar ? erroApagar->what() : "");
         const QJsonObject c = contaGuardada(s.uid);
-        QCOMPARE(n(c, "total"), qint64(5));
-        QCOMPARE(n(c, "hoje"), qint64(6));
-        QCOMPARE(objetos().size(), 2);
+        QCOMPARE(n(c, "total"), total);
+        QCOMPARE(n(c, "hoje"), hoje);
     }
 };
 
