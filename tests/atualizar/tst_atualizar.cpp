@@ -436,6 +436,41 @@ private slots:
         }
     }
 
+    // The running version and whether the folder can be replaced, from where the program sits and what its
+    // retratito.info says (no notice is reachable, so each run ends at "sem aviso de versão").
+    void versaoQueRoda_data()
+    {
+        QTest::addColumn<QString>("pastaDoPrograma"); // inside the application folder
+        QTest::addColumn<QByteArray>("info");        // "-": no info file
+        QTest::addColumn<QString>("primeira");
+        QTest::newRow("lida do info") << "bin" << QByteArray("id=app.retratito.Retratito\nversao=1.5.0\n")
+                                      << "este app: versão 1.5.0 podeTrocar=true";
+        QTest::newRow("a última linha vence") << "bin" << QByteArray("versao=0.5\nid=app.retratito.Retratito\nversao=1.2.0\n")
+                                              << "este app: versão 1.2.0 podeTrocar=true";
+        QTest::newRow("info sem versão") << "bin" << QByteArray("id=app.retratito.Retratito\n")
+                                         << "este app: versão 1.0.0 podeTrocar=true";
+        QTest::newRow("info que não é UTF-8") << "bin" << QByteArray("versao=1.\xff\n")
+                                              << "este app: versão 1.0.0 podeTrocar=true";
+        QTest::newRow("sem info") << "bin" << QByteArray("-") << "este app: versão 1.0.0 podeTrocar=false";
+        QTest::newRow("fora de bin") << "programa" << QByteArray("versao=1.5.0\n")
+                                     << "este app: versão 1.0.0 podeTrocar=false";
+    }
+    void versaoQueRoda()
+    {
+        QFETCH(QString, pastaDoPrograma);
+        QFETCH(QByteArray, info);
+        QFETCH(QString, primeira);
+        Cena c;
+        const QString exe = c.p() + u'/' + pastaDoPrograma + QStringLiteral("/retratito");
+        QVERIFY(QDir().mkpath(QFileInfo(exe).path()) && QDir().mkpath(c.tmp()));
+        QVERIFY(ligarOuCopiar(exeChave(), exe));
+        if (info != "-")
+            QVERIFY(gravar(c.p() + QStringLiteral("/retratito.info"), info));
+        const Saida s = c.rodar(QStringLiteral("não é um endereço"), exe);
+        QCOMPARE(s.linhas, (QStringList{primeira, "sem aviso de versão"}));
+        QCOMPARE(s.status, 2);
+    }
+
     // The scenario's early exits: no notice (2) and no newer version (3), with no download.
     void semTroca_data()
     {
