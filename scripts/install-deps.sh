@@ -19,7 +19,8 @@ instalar() {
     libtesseract-dev tesseract-ocr-por tesseract-ocr-eng \
     libhunspell-dev hunspell-pt-br hunspell-en-us libicu-dev libssl-dev \
     xvfb xauth openbox xdotool xclip trayer x11-utils x11-xserver-utils x11-xkb-utils \
-    gnome-keyring dbus-daemon dbus-x11 dbus fonts-dejavu-core util-linux python3
+    gnome-keyring dbus-daemon dbus-x11 dbus fonts-dejavu-core util-linux python3 \
+    coreutils tar gzip
 }
 
 if plano=$(instalar "" -s 2>/dev/null) && ! printf '%s\n' "$plano" | grep -q '^Inst '; then
