@@ -1,16 +1,71 @@
 #include "cloud/Nuvem.h"
 
+#include "cloud/Config.h"
+#include "cloud/Http.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTextBoundaryFinder>
+#include <coroutine>
 #include <cstdio>
+#include <deque>
 #include <openssl/rand.h>
 
-// Uploads and account reads are not reachable from this version: they fail as a network error,
-// so callers keep their local-copy path.
 namespace {
-ErroQZ indisponivel()
+using namespace std::chrono;
+
+// Uploads and deletions of this process, one at a time in the order they asked: each reads the
+// counters and writes them back, so two at once would lose one's change.
+class Fila {
+public:
+    struct Entrada {
+        Fila& fila;
+        bool await_ready() const noexcept
+        {
+            if (fila.ocupada)
+                return false;
+            fila.ocupada = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> h) { fila.esperando.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    // Leaves the queue when it goes out of scope, whatever the way out.
+    struct Vez {
+        explicit Vez(Fila& f) : fila(f) {}
+        Vez(const Vez&) = delete;
+        Vez& operator=(const Vez&) = delete;
+        ~Vez() { fila.sair(); }
+        Fila& fila;
+    };
+
+    Entrada entrar() { return Entrada{*this}; }
+
+private:
+    void sair()
+    {
+        if (esperando.empty()) {
+            ocupada = false;
+            return;
+        }
+        // The turn passes straight on; the next one resumes from the event loop, not from inside
+        // the frame that is ending.
+        const std::coroutine_handle<> h = esperando.front();
+        esperando.pop_front();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+
+    bool ocupada = false;
+    std::deque<std::coroutine_handle<>> esperando;
+};
+
+Fila& fila()
 {
-    return ErroQZ(QStringLiteral("rede"), QStringLiteral("A nuvem ainda não está disponível nesta versão."));
+    static Fila f;
+    return f;
 }
+
+QString firebase(const QString& token) { return QStringLiteral("Firebase ") + token; }
 
 // The first n user-perceived characters, so that an accent or an emoji is never cut in half.
 QString primeirosCaracteres(const QString& texto, int n)
@@ -24,16 +79,201 @@ QString primeirosCaracteres(const QString& texto, int n)
 } // namespace
 
 namespace Nuvem {
-QCoro::Task<Resultado> enviar(Sessao&, QByteArray, QString, int, int, std::optional<QString>)
+QString nomeObjeto(bool visitante, const QString& id)
 {
-    throw indisponivel();
-    co_return Resultado{};
+    return QStringLiteral("retratito/") + (visitante ? u'v' : u'c') + u'/' + id;
 }
 
-QCoro::Task<Conta> lerConta(Sessao&, QString)
+QString codificar(const QString& texto)
 {
-    throw indisponivel();
-    co_return Conta{};
+    QString r;
+    for (const char32_t c : texto.toUcs4()) {
+        const QString s = QString::fromUcs4(&c, 1);
+        if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'-' || c == U'.' || c == U'_' || c == U'~') {
+            r += s;
+            continue;
+        }
+        for (const char b : s.toUtf8())
+            r += u'%' + QString::number(uchar(b), 16).toUpper().rightJustified(2, u'0');
+    }
+    return r;
+}
+
+std::optional<QString> limparLegenda(const std::optional<QString>& legenda)
+{
+    QString t = legenda.value_or(QString());
+    t.remove(u'\r');
+    t = primeirosCaracteres(t.trimmed(), maiorLegenda);
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+QByteArray corpoMultipart(const QString& fronteira, const QByteArray& metadados, const QString& tipo,
+                          const QByteArray& dados)
+{
+    const QByteArray b = fronteira.toUtf8();
+    QByteArray corpo;
+    corpo.reserve(dados.size() + metadados.size() + 200);
+    corpo += "--" + b + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n";
+    corpo += metadados;
+    corpo += "\r\n--" + b + "\r\nContent-Type: " + tipo.toUtf8() + "\r\n\r\n";
+    corpo += dados;
+    corpo += "\r\n--" + b + "--";
+    return corpo;
+}
+
+QCoro::Task<> apagarArquivo(QString token, QString id, bool visitante)
+{
+    const Http::Resposta r =
+        co_await Http::pedir(QStringLiteral("DELETE"), Config::storage() + u'/' + codificar(nomeObjeto(visitante, id)),
+                             std::nullopt, std::nullopt, {}, firebase(token));
+    // 404: already gone, which is what was asked.
+    if (r.status != 200 && r.status != 204 && r.status != 404)
+        throw falha(r.status, r.texto);
+}
+
+namespace {
+// The new print document's fields; "criado" comes from the database.
+QJsonObject camposPrint(const Sessao& sessao, Instante t, const QString& tipo, qint64 bytes, int w, int h,
+                        const std::optional<QString>& legenda)
+{
+    QJsonObject campos{
+        {QStringLiteral("dono"), QJsonObject{{QStringLiteral("stringValue"), sessao.uid}}},
+        {QStringLiteral("visitante"), QJsonObject{{QStringLiteral("booleanValue"), sessao.visitante}}},
+        {QStringLiteral("expira"), sessao.visitante ? data(t + seconds(2592000))
+                                                    : QJsonObject{{QStringLiteral("nullValue"), QJsonValue::Null}}},
+        {QStringLiteral("tipo"), QJsonObject{{QStringLiteral("stringValue"), tipo}}},
+        {QStringLiteral("bytes"), QJsonObject{{QStringLiteral("integerValue"), QString::number(bytes)}}},
+        {QStringLiteral("w"), QJsonObject{{QStringLiteral("integerValue"), QString::number(w)}}},
+        {QStringLiteral("h"), QJsonObject{{QStringLiteral("integerValue"), QString::number(h)}}},
+    };
+    if (const std::optional<QString> l = limparLegenda(legenda))
+        campos.insert(QStringLiteral("legenda"), QJsonObject{{QStringLiteral("stringValue"), *l}});
+    return campos;
+}
+
+QByteArray metadados(const QString& nome, const QString& tipo)
+{
+    const QJsonObject meta{
+        {QStringLiteral("name"), nome},
+        {QStringLiteral("contentType"), tipo},
+        {QStringLiteral("cacheControl"), QStringLiteral("public, max-age=31536000, immutable")},
+    };
+    return QJsonDocument(meta).toJson(QJsonDocument::Compact);
+}
+
+QMap<QString, QString> cabecalhosEnvio()
+{
+    QMap<QString, QString> m;
+    m.insert(QStringLiteral("X-Goog-Upload-Protocol"), QStringLiteral("multipart"));
+    return m;
+}
+
+QJsonObject comTotal(QJsonObject escrita, qint64 total)
+{
+    QJsonObject update = escrita.value(QLatin1String("update")).toObject();
+    QJsonObject campos = update.value(QLatin1String("fields")).toObject();
+    campos.insert(QStringLiteral("total"), QJsonObject{{QStringLiteral("integerValue"), QString::number(total)}});
+    update.insert(QStringLiteral("fields"), campos);
+    escrita.insert(QStringLiteral("update"), update);
+    return escrita;
+}
+} // namespace
+
+namespace {
+// Takes the failed print back out of the database. When the upload had made room by deleting the
+// oldest print's document, that document is put back as the search read it and the total stays,
+// since the print it counted is back.
+QCoro::Task<> desfazer(Sessao& sessao, QString id, std::optional<Antiga> antiga)
+{
+    const QString token = co_await sessao.token();
+    const Conta conta = co_await lerConta(sessao, token);
+    QJsonArray escritas;
+    escritas.append(escritaApagar(id));
+    QJsonObject daConta = escritaConta(sessao, conta, std::nullopt, id, agora(sessao));
+    if (antiga) {
+        escritas.append(escritaPrint(antiga->id, antiga->campos, false));
+        daConta = comTotal(daConta, conta.total);
+    }
+    escritas.append(daConta);
+    co_await commit(token, escritas);
+}
+} // namespace
+
+QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, int w, int h,
+                              std::optional<QString> legenda)
+{
+    if (dados.size() > maiorImagem)
+        throw ErroQZ(QStringLiteral("grande-demais"), QStringLiteral("Imagem grande demais (máximo 8 MB)."));
+    co_await fila().entrar();
+    const Fila::Vez vez(fila());
+
+    const QString token = co_await sessao.token();
+    const Conta conta = co_await lerConta(sessao, token);
+    const Instante t = agora(sessao);
+    const qint64 limite = sessao.visitante ? enviosPorDiaVisitante : enviosPorDiaConta;
+    if (conta.dia && utc(*conta.dia) == utc(t) && conta.hoje >= limite)
+        throw ErroQZ(QStringLiteral("limite-dia"), QStringLiteral("Você chegou no limite de envios de hoje. Tente amanhã."));
+
+    // A full account makes room, but the oldest print's object goes only once the new one is stored.
+    std::optional<Antiga> antiga;
+    if (!sessao.visitante && conta.total >= printsPorConta)
+        antiga = co_await maisAntiga(sessao, token);
+    const std::optional<QString> apagada = antiga ? std::optional<QString>(antiga->id) : std::nullopt;
+
+    const QString id = novoId(22);
+    const QJsonObject campos = camposPrint(sessao, t, tipo, dados.size(), w, h, legenda);
+    QJsonArray escritas;
+    escritas.append(escritaPrint(id, campos, true));
+    if (apagada)
+        escritas.append(escritaApagar(*apagada));
+    escritas.append(escritaConta(sessao, conta, id, apagada, t));
+    co_await commit(token, escritas);
+
+    const QString nome = nomeObjeto(sessao.visitante, id);
+    const QString fronteira = QStringLiteral("qz") + novoId(16);
+    const QByteArray corpo = corpoMultipart(fronteira, metadados(nome, tipo), tipo, dados);
+    dados = QByteArray(); // the body holds its own copy
+
+    std::optional<ErroQZ> erro;
+    try {
+        const Http::Resposta r = co_await Http::pedir(
+            QStringLiteral("POST"), Config::storage() + QStringLiteral("?name=") + codificar(nome), corpo,
+            QStringLiteral("multipart/related; boundary=") + fronteira,
+            cabecalhosEnvio(), firebase(token));
+        if (r.status != 200)
+            erro = falha(r.status, r.texto);
+    } catch (const ErroQZ& e) {
+        erro = e;
+    }
+    if (erro) {
+        // The caller hears the upload's own error, whatever the undo meets.
+        try {
+            co_await desfazer(sessao, id, antiga);
+        } catch (...) {
+        }
+        throw *erro;
+    }
+    if (antiga) {
+        // Its document is gone already; an object left behind costs space, not data.
+        try {
+            co_await apagarArquivo(token, antiga->id, antiga->visitante);
+        } catch (...) {
+        }
+    }
+    co_return Resultado{id, Config::siteRaiz() + QStringLiteral("/p/") + id, apagada};
+}
+
+QCoro::Task<> apagar(Sessao& sessao, QString id, bool visitante)
+{
+    co_await fila().entrar();
+    const Fila::Vez vez(fila());
+    const QString token = co_await sessao.token();
+    co_await apagarArquivo(token, id, visitante);
+    const Conta conta = co_await lerConta(sessao, token);
+    QJsonArray escritas;
+    escritas.append(escritaApagar(id));
+    escritas.append(escritaConta(sessao, conta, std::nullopt, id, agora(sessao)));
+    co_await commit(token, escritas);
 }
 
 ErroQZ falha(int status, const QString& texto)

@@ -662,6 +662,13 @@ private slots:
         QCOMPARE(lixo.status, 0);
         QVERIFY(lixo.cabecalhos.isEmpty() || !lixo.cabecalhos[0].first.startsWith("HTTP"));
         QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
+        // "depois" lets that many matching requests through first; others do not count.
+        ctl("POST", "/falhar", {{"metodo", "GET"}, {"prefixo", "/a"}, {"status", 503}, {"depois", 2}});
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
+        QCOMPARE(pedir(site, "GET", "/x").status, 404);
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 503);
+        QCOMPARE(pedir(site, "GET", "/a/b").status, 200);
     }
 
     void pelaVariavelDoAmbiente()

@@ -398,6 +398,172 @@ private slots:
         QCOMPARE(f.erro->mensagem, mensagemSemConexao);
     }
 
+    void inteiro_data()
+    {
+        QTest::addColumn<QJsonValue>("valor"); // the field's entry; undefined: no field
+        QTest::addColumn<qint64>("lido");
+        auto txt = [](const char* t) { return QJsonValue(QJsonObject{{"integerValue", QString::fromUtf8(t)}}); };
+        QTest::newRow("12") << txt("12") << qint64(12);
+        QTest::newRow("+12") << txt("+12") << qint64(12);
+        QTest::newRow("-3") << txt("-3") << qint64(-3);
+        QTest::newRow("12a") << txt("12a") << qint64(0);
+        QTest::newRow("vazio") << txt("") << qint64(0);
+        QTest::newRow("espaço") << txt(" 12") << qint64(0);
+        QTest::newRow("só sinal") << txt("-") << qint64(0);
+        QTest::newRow("maior int64") << txt("9223372036854775807") << qint64(9223372036854775807);
+        QTest::newRow("estouro") << txt("9223372036854775808") << qint64(0);
+        QTest::newRow("número JSON") << QJsonValue(QJsonObject{{"integerValue", 12}}) << qint64(0);
+        QTest::newRow("sem campo") << QJsonValue(QJsonValue::Undefined) << qint64(0);
+    }
+
+    void inteiro()
+    {
+        QFETCH(QJsonValue, valor);
+        QFETCH(qint64, lido);
+        QJsonObject campos;
+        if (!valor.isUndefined())
+            campos.insert("n", valor);
+        QCOMPARE(Nuvem::inteiro(campos, "n"), lido);
+    }
+
+    void quando_data()
+    {
+        using namespace std::chrono;
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("presente");
+        QTest::addColumn<qint64>("micro"); // since the epoch
+        const auto us = [](auto t) { return qint64(duration_cast<microseconds>(t.time_since_epoch()).count()); };
+        const auto base = sys_days(2025y / March / 4) + 5h + 6min + 7s;
+        QTest::newRow(".250Z") << "2025-03-04T05:06:07.250Z" << true << us(base + 250ms);
+        QTest::newRow("sem fração") << "2025-03-04T05:06:07Z" << true << us(base);
+        QTest::newRow("sem Z") << "2025-03-04T05:06:07" << true << us(base);
+        QTest::newRow("+00:00") << "2025-03-04T05:06:07+00:00" << false << qint64(0);
+        QTest::newRow(".999999Z") << "2024-12-31T23:59:59.999999Z" << true << us(sys_days(2025y / January / 1) - 1us);
+        QTest::newRow("nanossegundos cortados") << "2024-12-31T23:59:59.9999999Z" << true
+                                                << us(sys_days(2025y / January / 1) - 1us);
+        QTest::newRow("dia que não existe") << "2025-02-30T00:00:00Z" << false << qint64(0);
+        QTest::newRow("só data") << "2025-03-04" << false << qint64(0);
+        QTest::newRow("vazio") << "" << false << qint64(0);
+    }
+
+    void quando()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, presente);
+        QFETCH(qint64, micro);
+        const auto t = Nuvem::quando({{"t", QJsonObject{{"timestampValue", texto}}}}, "t");
+        QCOMPARE(bool(t), presente);
+        if (t)
+            QCOMPARE(qint64(t->time_since_epoch().count()), micro);
+        // Only a typed time counts.
+        QVERIFY(!Nuvem::quando({{"t", QJsonObject{{"stringValue", texto}}}}, "t"));
+    }
+
+    // Written in milliseconds, truncated, and read back to the same instant.
+    void data()
+    {
+        using namespace std::chrono;
+        const Nuvem::Instante t{sys_days(2025y / January / 1) - 1us};
+        const QJsonObject d = Nuvem::data(t);
+        QCOMPARE(d, (QJsonObject{{"timestampValue", "2024-12-31T23:59:59.999Z"}}));
+        QCOMPARE(Nuvem::quando({{"t", d}}, "t"), std::optional(floor<milliseconds>(t)));
+        QCOMPARE(Nuvem::data(Nuvem::Instante(sys_days(1970y / January / 2) + 3h + 4min + 5s + 6ms))["timestampValue"],
+                 QJsonValue("1970-01-02T03:04:05.006Z"));
+    }
+
+    void escritaConta_data()
+    {
+        using namespace std::chrono;
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("hoje");
+        QTest::addColumn<QString>("dia"); // as stored; empty: none
+        QTest::addColumn<bool>("novo");
+        QTest::addColumn<bool>("apagado");
+        QTest::addColumn<qint64>("totalEscrito");
+        QTest::addColumn<qint64>("hojeEscrito");
+        // "Now" is 2025-01-01T00:00:00.000001Z.
+        const QString mesmoDia = "2025-01-01T00:00:00Z", vespera = "2024-12-31T23:59:59.999999Z";
+        QTest::newRow("primeiro envio") << qint64(0) << qint64(0) << "" << true << false << qint64(1) << qint64(1);
+        QTest::newRow("envio no mesmo dia") << qint64(5) << qint64(7) << mesmoDia << true << false << qint64(6) << qint64(8);
+        QTest::newRow("envio no dia seguinte") << qint64(5) << qint64(7) << vespera << true << false << qint64(6) << qint64(1);
+        QTest::newRow("remoção no mesmo dia") << qint64(5) << qint64(7) << mesmoDia << false << true << qint64(4) << qint64(7);
+        QTest::newRow("remoção no dia seguinte") << qint64(5) << qint64(7) << vespera << false << true << qint64(4) << qint64(0);
+        QTest::newRow("remoção do zero") << qint64(0) << qint64(0) << mesmoDia << false << true << qint64(-1) << qint64(0);
+        QTest::newRow("envio que abre espaço") << qint64(200) << qint64(3) << mesmoDia << true << true << qint64(200) << qint64(4);
+    }
+
+    void escritaConta()
+    {
+        using namespace std::chrono;
+        QFETCH(qint64, total);
+        QFETCH(qint64, hoje);
+        QFETCH(QString, dia);
+        QFETCH(bool, novo);
+        QFETCH(bool, apagado);
+        QFETCH(qint64, totalEscrito);
+        QFETCH(qint64, hojeEscrito);
+        Sessao s(QStringLiteral("r"), false);
+        s.uid = QStringLiteral("U1");
+        s.email = QStringLiteral("ana@exemplo.com.br");
+        const Nuvem::Conta c{total, hoje, Nuvem::quando({{"d", QJsonObject{{"timestampValue", dia}}}}, "d")};
+        const Nuvem::Instante agora{sys_days(2025y / January / 1) + 1us};
+        const QJsonObject w = Nuvem::escritaConta(s, c, novo ? std::optional<QString>("N") : std::nullopt,
+                                                  apagado ? std::optional<QString>("A") : std::nullopt, agora);
+        const QJsonObject campos = w["update"]["fields"].toObject();
+        QCOMPARE(campos["total"].toObject(), (QJsonObject{{"integerValue", QString::number(totalEscrito)}}));
+        QCOMPARE(campos["hoje"].toObject(), (QJsonObject{{"integerValue", QString::number(hojeEscrito)}}));
+        QCOMPARE(campos["novo"]["stringValue"].toString(), novo ? "N" : "");
+        QCOMPARE(campos["apagado"]["stringValue"].toString(), apagado ? "A" : "");
+        QCOMPARE(campos.size(), 6);
+        QVERIFY(w["update"]["name"].toString().endsWith("/databases/(default)/documents/qz_contas/U1"));
+        QCOMPARE(w["updateTransforms"].toArray(),
+                 (QJsonArray{QJsonObject{{"fieldPath", "dia"}, {"setToServerValue", "REQUEST_TIME"}}}));
+        QVERIFY(!w.contains("currentDocument"));
+    }
+
+    void email_data()
+    {
+        QTest::addColumn<bool>("visitante");
+        QTest::addColumn<QString>("email"); // "-": none
+        QTest::addColumn<QJsonObject>("escrito");
+        const QJsonObject nulo{{"nullValue", QJsonValue::Null}};
+        QTest::newRow("conta com e-mail") << false << "ana@exemplo.com.br"
+                                          << QJsonObject{{"stringValue", "ana@exemplo.com.br"}};
+        QTest::newRow("conta sem e-mail") << false << "-" << nulo;
+        QTest::newRow("visitante que sabe um e-mail") << true << "ana@exemplo.com.br" << nulo;
+    }
+
+    void email()
+    {
+        QFETCH(bool, visitante);
+        QFETCH(QString, email);
+        QFETCH(QJsonObject, escrito);
+        Sessao s(QStringLiteral("r"), visitante);
+        if (email != u"-")
+            s.email = email;
+        const QJsonObject w = Nuvem::escritaConta(s, {}, QStringLiteral("N"), std::nullopt, Nuvem::Instante{});
+        QCOMPARE(w["update"]["fields"]["email"].toObject(), escrito);
+        QCOMPARE(w["update"]["fields"]["visitante"].toObject(), (QJsonObject{{"booleanValue", visitante}}));
+    }
+
+    void codificar_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("codificado");
+        QTest::newRow("nome de objeto") << Nuvem::nomeObjeto(false, "AbC") << "retratito%2Fc%2FAbC";
+        QTest::newRow("de visitante") << Nuvem::nomeObjeto(true, "x") << "retratito%2Fv%2Fx";
+        QTest::newRow("sinais") << "a b+=&?-._~" << "a%20b%2B%3D%26%3F-._~";
+        QTest::newRow("letra acentuada fica") << "ação" << "ação";
+        QTest::newRow("emoji") << "👍" << "%F0%9F%91%8D";
+    }
+
+    void codificar()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, codificado);
+        QCOMPARE(Nuvem::codificar(texto), codificado);
+    }
+
 private:
     Servidor servidor;
 };

@@ -192,6 +192,10 @@ Resposta NuvemLocal::atender(Servico s, const Pedido& p)
     for (qsizetype i = 0; i < falhas.size(); ++i) {
         const Falha f = falhas[i];
         if ((!f.metodo.isEmpty() && f.metodo != p.metodo) || !p.caminho.startsWith(f.prefixo)) continue;
+        if (f.depois > 0) {
+            --falhas[i].depois;
+            break; // let through, answered as usual
+        }
         if (--falhas[i].vezes <= 0) falhas.removeAt(i);
         Resposta r;
         if (f.modo == "fechar") {
@@ -690,8 +694,11 @@ Resposta NuvemLocal::controle(const Pedido& p)
         // Qt's client sends a request again when a reused connection closes before the answer:
         // "vezes" lets a test close every attempt.
         f.vezes = c.value("vezes").toInt(1);
-        if (!QStringList{"status", "fechar", "lixo", "nao-utf8", "nao-json"}.contains(f.modo) || f.vezes < 1)
-            return erro(400, "modo: status, fechar, lixo, nao-utf8 ou nao-json; vezes >= 1");
+        // "depois" reaches one request of a sequence, e.g. the second commit of an upload.
+        f.depois = c.value("depois").toInt(0);
+        if (!QStringList{"status", "fechar", "lixo", "nao-utf8", "nao-json"}.contains(f.modo) || f.vezes < 1
+            || f.depois < 0)
+            return erro(400, "modo: status, fechar, lixo, nao-utf8 ou nao-json; vezes >= 1; depois >= 0");
         falhas.append(f);
         return ok;
     }

@@ -65,6 +65,7 @@ private:
         QString modo; // "status", "fechar", "lixo", "nao-utf8", "nao-json"
         int status = 500;
         int vezes = 1;
+        int depois = 0; // matching requests let through before the first failure
         QByteArray corpo, tipo;
     };
     struct Manias {
