@@ -79,6 +79,20 @@ App::App() : ajustes(Ajustes::ler())
         malloc_trim(0);
 #endif
     });
+    // The update timer: 30 s after the launch, then every six hours. The setting is read at each
+    // firing, so turning it on takes effect at the next one.
+    relogioUpdate.setSingleShot(true);
+    relogioUpdate.setInterval(30000);
+    connect(&relogioUpdate, &QTimer::timeout, this, [this] {
+        if (relogioUpdate.isSingleShot()) {
+            relogioUpdate.setSingleShot(false);
+            relogioUpdate.start(21600 * 1000);
+        }
+        if (ajustes.atualizar)
+            procurarAtualizacao(false);
+    });
+    relogioOcioso.setSingleShot(true);
+    relogioOcioso.setInterval(1000);
 }
 
 App::~App()
@@ -92,6 +106,11 @@ App::~App()
     if (esperaBarras.isActive()) {
         esperaBarras.stop();
         QMetaObject::invokeMethod(&esperaBarras, "timeout");
+    }
+    // Likewise an update waiting for idle: it sees us going and stops.
+    if (relogioOcioso.isActive()) {
+        relogioOcioso.stop();
+        QMetaObject::invokeMethod(&relogioOcioso, "timeout");
     }
 }
 
@@ -126,19 +145,7 @@ QCoro::Task<> App::iniciar()
         iniciarComMac(true);
     }
 
-    relogioUpdate.setSingleShot(true);
-    relogioUpdate.setInterval(30000);
-    connect(&relogioUpdate, &QTimer::timeout, this, [eu] {
-        if (!eu)
-            return;
-        if (eu->relogioUpdate.isSingleShot()) {
-            eu->relogioUpdate.setSingleShot(false);
-            eu->relogioUpdate.start(21600 * 1000);
-        }
-        if (eu->ajustes.atualizar)
-            eu->procurarAtualizacao(false);
-    });
-    relogioUpdate.start();
+    relogioUpdate.start(); // whatever the setting: it is read when the timer fires
 
     const bool quieto = argumentos.contains(QStringLiteral("--bandeja")) || abertoNoLogin();
     const auto guardada = co_await Guarda::lerRefresh();
@@ -992,8 +999,97 @@ void App::atualizarConta()
         janelaConfig->atualizarConta();
 }
 
-QCoro::Task<> App::procurarAtualizacao(bool)
+bool App::ocioso() const
 {
-    // The self-update comes in a later version: no check runs.
-    co_return;
+    return !capturando && enviando <= 0 && !entrando && fixadas.isEmpty();
+}
+
+QCoro::Task<bool> App::esperarOcioso()
+{
+    QPointer<App> eu(this);
+    while (!ocioso()) {
+        relogioOcioso.start();
+        co_await relogioOcioso;
+        if (!eu || encerrando)
+            co_return false;
+    }
+    relogioOcioso.stop();
+    co_return true;
+}
+
+QCoro::Task<> App::antesDeTrocar(QPointer<App> eu)
+{
+    // The running folder is replaced only while nothing of ours is half done.
+    if (eu && !eu->encerrando)
+        co_await eu->esperarOcioso();
+}
+
+QCoro::Task<> App::procurarAtualizacao(bool manual)
+{
+    if (atualizando)
+        co_return;
+    atualizando = true;
+    QPointer<App> eu(this);
+    // Calls and their arguments are made before co_await: GCC 12 was seen destroying a temporary argument
+    // of an awaited call twice (the hook's QPointer below).
+    const QString endereco = Config::siteBase() + QStringLiteral("/retratito/baixar/versao-linux.json");
+    QCoro::Task<std::optional<Atualizador::Info>> busca = instalador.verificar(endereco);
+    const std::optional<Atualizador::Info> aviso = co_await std::move(busca);
+    if (!eu || encerrando)
+        co_return;
+    // An unreachable or unreadable notice looks like no news.
+    if (!aviso || !instalador.maior(aviso->versao, instalador.versao())) {
+        if (manual)
+            Aviso::mostrar(QStringLiteral("Retratito em dia"),
+                           QStringLiteral("Você já tem a versão mais nova (") + instalador.versao() + QStringLiteral(")."));
+        atualizando = false;
+        co_return;
+    }
+    const QString v = aviso->versao;
+    // A version that failed to install is not tried again by the timers while we run; by hand it is.
+    bool instalar = false;
+    if (instalador.podeTrocar()) {
+        instalar = manual || versaoQueFalhou != v;
+        if (manual)
+            Aviso::mostrar(QStringLiteral("Atualizando o Retratito…"),
+                           QStringLiteral("Baixando a versão ") + v
+                               + QStringLiteral(". Ele fecha e abre sozinho em instantes."));
+    }
+    if (instalar) {
+        bool trocou = false;
+        try {
+            const std::function<QCoro::Task<>()> gancho = [eu] { return antesDeTrocar(eu); };
+            QCoro::Task<> instalacao = instalador.baixarETrocar(*aviso, gancho);
+            co_await std::move(instalacao);
+            trocou = true;
+        } catch (...) {
+            // The reason is never shown: the announcement below lets the user update by hand.
+        }
+        if (!eu || encerrando)
+            co_return;
+        if (trocou) {
+            // Something may have started during the swap; it ends before we quit.
+            if (!co_await esperarOcioso())
+                co_return;
+            // Written before the relaunch: the new copy reads it at its launch.
+            Guarda::config(Guarda::Mapa{{QStringLiteral("atualizou"), v}});
+            instalador.reabrir();
+            sair();
+            atualizando = false;
+            co_return;
+        }
+        versaoQueFalhou = v;
+    }
+    // By hand every check announces; the timers announce a version once.
+    const Guarda::Mapa config = Guarda::config();
+    const QString avisou = QStringLiteral("avisouVersao");
+    if (manual || !config.contains(avisou) || config.value(avisou) != v) {
+        Guarda::config(Guarda::Mapa{{avisou, v}});
+        const QString pagina = Config::siteRaiz() + QStringLiteral("/retratito");
+        Aviso::mostrar(QStringLiteral("Saiu o Retratito ") + v, QStringLiteral("Clique aqui para baixar a versão nova."),
+                       pagina);
+        if (manual)
+            UI::abrirWeb(pagina);
+    }
+    atualizando = false;
 }

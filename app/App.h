@@ -8,6 +8,7 @@
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "platform/JanelaAnterior.h"
+#include "updater/Atualizador.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -97,8 +98,27 @@ public:
     // sign-in followed by a sign-out.
     int mudancasConta = 0;
 
-    // Updates.
+    // Updates: one check of the version notice and, when a newer copy can be installed, its
+    // installation and relaunch. A call while another runs does nothing.
     QCoro::Task<> procurarAtualizacao(bool manual);
+    // No capture, upload, sign-in or pinned print under way: a swap or a quit would cut it short.
+    bool ocioso() const;
+    // Seams for tests: what the driver asks of the installer (the defaults are the real calls).
+    struct Instalador {
+        std::function<QCoro::Task<std::optional<Atualizador::Info>>(QString)> verificar = Atualizador::verificar;
+        std::function<bool(const QString&, const QString&)> maior = Atualizador::maior;
+        std::function<QString()> versao = Atualizador::versao;
+        std::function<bool()> podeTrocar = Atualizador::podeTrocar;
+        std::function<QCoro::Task<>(Atualizador::Info, std::function<QCoro::Task<>()> antesDeTrocar)> baixarETrocar =
+            [](Atualizador::Info info, std::function<QCoro::Task<>()> antes) {
+                return Atualizador::baixarETrocar(std::move(info), {}, std::move(antes));
+            };
+        std::function<void()> reabrir = Atualizador::reabrirQuandoFechar;
+    } instalador;
+    // Seam for tests: quitting once the new copy is in place.
+    std::function<void()> sair = [this] { fechar(); };
+    // The idle poll while an installed update waits (1 s); tests fire it.
+    QTimer relogioOcioso;
 
     // Writes `dados` over `caminho` through a temporary file beside it, so a failed write never
     // truncates the file it replaces; in place only when no temporary file can be made and the
@@ -135,6 +155,9 @@ public:
     void devolverMemoria();
 
 private:
+    // Returns once ocioso() holds, testing again at each poll; false when the delegate is going away.
+    QCoro::Task<bool> esperarOcioso();
+    static QCoro::Task<> antesDeTrocar(QPointer<App> eu);
     // Lets go of the editor (later: it may be calling us) and then of its memory.
     void soltarControlador();
     bool encerrando = false; // set by the destructor: a resumed capture stops at once
