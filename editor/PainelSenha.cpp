@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 QPointer<PainelSenha> PainelSenha::aberto;
@@ -65,7 +66,13 @@ PainelSenha::PainelSenha(QWidget* pai) : QWidget(pai), campo_(new QLineEdit(this
     campo_->installEventFilter(this);
 
     auto* nota = new QLabel(QStringLiteral("A mesma senha desembaralha. Enter confirma."), this);
-    nota->setFont(fonte(11));
+    // 10.5 points on the narrow system font of the original look; a wider desktop font gets smaller so
+    // the line stays whole.
+    for (int px = 11; px >= 8; --px) {
+        nota->setFont(fonte(px));
+        if (QFontMetrics(nota->font()).horizontalAdvance(nota->text()) <= 246)
+            break;
+    }
     nota->setGeometry(12, 62, 246, 16);
     QPalette cinza = nota->palette();
     cinza.setColor(QPalette::WindowText, Tema::nota);
@@ -106,7 +113,9 @@ void PainelSenha::abrir(QWidget* sobre, const QString& atual, std::function<void
     aberto = p;
     p->show();
     p->raise();
-    p->activateWindow();
+    // activateWindow() does nothing here: Qt counts a transient window of the active one as active already.
+    if (QWindow* w = p->windowHandle())
+        w->requestActivate();
     p->campo_->setFocus(Qt::OtherFocusReason);
     p->campo_->selectAll(); // typing replaces the current password
 }

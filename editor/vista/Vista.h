@@ -199,6 +199,8 @@ public:
     std::optional<Acao> fimAdiado() const { return leituras.fimAdiado; }
     // The scramble tool's direction, as the command menu sets it.
     bool modoDescriptografar() const { return descriptografar; }
+    // A tool's toolbar button (the padlock is the scramble tool's), if the strip has one.
+    IconeBotao* botaoDe(Ferramenta f) const { return botoes.value(f); }
     void mudarModo(bool d);
     void posicionarBarra();
     // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
