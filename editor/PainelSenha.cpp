@@ -157,6 +157,16 @@ bool PainelSenha::eventFilter(QObject* objeto, QEvent* e)
     return QWidget::eventFilter(objeto, e);
 }
 
+// Esc with the keyboard anywhere else in the panel cancels too.
+void PainelSenha::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        terminar(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void PainelSenha::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);

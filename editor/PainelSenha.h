@@ -28,6 +28,7 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

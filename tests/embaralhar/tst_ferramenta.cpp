@@ -119,6 +119,19 @@ void mostrar(Editor& e)
     QVERIFY(QTest::qWaitForWindowActive(e.v->window()));
 }
 
+// A click on the picture, away from the panel: on an X server a real one through the window manager (which
+// ignores activation requests older than the latest real input), offscreen the activation it brings.
+void clicarFora(Editor& e)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        e.v->window()->activateWindow();
+        return;
+    }
+    const QPoint fora = e.v->mapToGlobal(QPoint(900, 300));
+    QCOMPARE(X11Teste::xdotool({u"mousemove"_qs, QString::number(fora.x()), QString::number(fora.y())}), 0);
+    QCOMPARE(X11Teste::xdotool({u"click"_qs, u"1"_qs}), 0);
+}
+
 QString dicaDoCadeado(bool d, bool comSenha)
 {
     return (d ? u"Descriptografar: arraste sobre um texto embaralhado pelo Retratito e ele volta ao normal (botão "
@@ -497,6 +510,8 @@ private slots:
         QTest::addColumn<QRect>("painel");
         QTest::newRow("no meio: em cima, centrado") << QPoint(700, 500) << QRect(582, 408, 270, 86);
         QTest::newRow("no alto: embaixo") << QPoint(700, 40) << QRect(582, 80, 270, 86);
+        QTest::newRow("4 pontos abaixo do alto: em cima") << QPoint(700, 96) << QRect(582, 4, 270, 86);
+        QTest::newRow("a 2 pontos do alto: embaixo") << QPoint(700, 94) << QRect(582, 134, 270, 86);
         QTest::newRow("na esquerda") << QPoint(20, 500) << QRect(4, 408, 270, 86);
         QTest::newRow("na direita") << QPoint(1400, 500) << QRect(1166, 408, 270, 86);
         QTest::newRow("no canto de cima à direita") << QPoint(1400, 6) << QRect(1166, 46, 270, 86);
@@ -591,7 +606,7 @@ private slots:
         else if (como == 1)
             QTest::keyClick(p->campo(), Qt::Key_Escape);
         else
-            e.v->window()->activateWindow();
+            clicarFora(e);
         QTRY_VERIFY(!p || !p->isVisible());
         QVERIFY(!PainelSenha::aberto);
         QCOMPARE(Embaralhar::senha(), senha);
@@ -633,6 +648,13 @@ private slots:
         const QRect cadeado(e.v->botaoDe(Ferramenta::embaralhar)->mapToGlobal(QPoint(0, 0)), QSize(34, 34));
         QCOMPARE(g.bottom() + 1 + 6, cadeado.top());
         QCOMPARE(g.center().x(), cadeado.center().x());
+
+        // A real click on the picture: the window manager takes the panel's focus, and what was typed stays.
+        QTest::keyClicks(p->campo(), u"sol amarelo"_qs);
+        clicarFora(e);
+        QTRY_VERIFY(!PainelSenha::aberto);
+        QCOMPARE(Embaralhar::senha(), u"sol amarelo"_qs);
+        QTRY_COMPARE(QApplication::activeWindow(), e.v->window());
     }
 };
 
