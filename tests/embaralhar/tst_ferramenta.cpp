@@ -397,6 +397,9 @@ private slots:
         const qsizetype desfazer = e.v->desfazer.size();
         arrastar(e, outra);
         e.teclar(6, {}, true); // Ctrl+Z
+        IconeBotao* caneta = e.v->botaoDe(Ferramenta::caneta);
+        QTest::mouseClick(caneta, Qt::LeftButton, {}, QPoint(17, 17));
+        QCOMPARE(e.v->ferramenta, Ferramenta::embaralhar);
         QCOMPARE(leitor.pedidos.size(), 1);
         QCOMPARE(e.v->desfazer.size(), desfazer);
         QVERIFY(e.fins.isEmpty());
@@ -500,6 +503,21 @@ private slots:
         QCOMPARE(b->icone, d ? Icone::desembaralhar : Icone::embaralhar);
         QCOMPARE(b->toolTip(), dicaDoCadeado(d, !senha.isEmpty()));
         QCOMPARE(dica(e), senha.isEmpty() ? u"sem senha"_qs : u"senha guardada"_qs);
+
+        // The menu tells whether a password is set, and its entry opens the panel again.
+        titulos.clear();
+        Menus::interceptar() = [&](QMenu& m, QPoint) {
+            for (QAction* a : m.actions()) {
+                titulos << a->text();
+                if (a->text().startsWith(u"Senha…"_qs))
+                    a->trigger();
+            }
+        };
+        b->cliqueDireito();
+        Menus::interceptar() = nullptr;
+        QVERIFY(titulos.contains(senha.isEmpty() ? u"Senha…  (agora: sem senha)"_qs : u"Senha…  (agora: com senha)"_qs));
+        QVERIFY(PainelSenha::aberto);
+        QCOMPARE(PainelSenha::aberto->campo()->text(), senha);
     }
 
     // ---- password panel
