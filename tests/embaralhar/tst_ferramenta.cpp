@@ -1,6 +1,7 @@
 // The editor's scramble tool with a reader the test controls (no recogniser): hints, outline, snapshots,
 // the padlock, the password panel and a finish that waits for readings.
 #include "tests/apoio/Editor.h"
+#include "tests/apoio/Fixada.h"
 #include "tests/apoio/X11.h"
 
 #include "editor/Barra.h"
@@ -437,6 +438,30 @@ private slots:
             const QRect px = QRectF((r.topLeft() - selecao.topLeft()) * 2, r.size() * 2).toAlignedRect();
             QVERIFY(img.copy(px) != simples.copy(px));
         }
+    }
+
+    // A pinned print's copy waits too, and gets the scrambled picture.
+    void fixadaEsperaALeitura()
+    {
+        Leitor leitor;
+        const QRectF area(80, 180, 500, 140);
+        Pinada p(area);
+        QVERIFY(p.f && p.vista);
+        p.f->ativar();
+        QVERIFY(p.vista->editando());
+        p.vista->escolher(Ferramenta::embaralhar, false);
+        const std::optional<QImage> simples = p.vista->contexto(p.vista->sel(), true);
+        QVERIFY(simples);
+        const QRectF r(area.x() + 20, area.y() + 20, 300, 60);
+        Dirigir(p.vista).arrastar({r.topLeft(), r.bottomRight()});
+        QCOMPARE(leitor.pedidos.size(), 1);
+        p.vista->terminar(Acao::copiar);
+        QVERIFY(p.pedidos.isEmpty());
+        leitor.soltar(0, Resposta::texto);
+        QCOMPARE(p.pedidos.size(), 1);
+        QCOMPARE(p.pedidos[0].acao, Acao::copiar);
+        QCOMPARE(p.pedidos[0].imagem.size(), simples->size());
+        QVERIFY(p.pedidos[0].imagem != *simples);
     }
 
     // Esc is never held back; the reading that ends later changes nothing.
