@@ -133,6 +133,24 @@ void clicarFora(Editor& e)
     QCOMPARE(X11Teste::xdotool({u"click"_qs, u"1"_qs}), 0);
 }
 
+// The keyboard is back on the capture window. On an X server ask the server: Qt forgets its focus window
+// when the panel's window is destroyed and may hear of no change afterwards.
+void esperarFocoNaCaptura(Editor& e)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QTRY_COMPARE(QApplication::activeWindow(), e.v->window());
+        return;
+    }
+    auto foco = [] {
+        xcb_connection_t* c = X11Teste::conexao();
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t w = r ? r->focus : XCB_NONE;
+        free(r);
+        return w;
+    };
+    QTRY_COMPARE(foco(), xcb_window_t(e.v->window()->winId()));
+}
+
 QString dicaDoCadeado(bool d, bool comSenha)
 {
     return (d ? u"Descriptografar: arraste sobre um texto embaralhado pelo Retratito e ele volta ao normal (botão "
@@ -654,8 +672,8 @@ private slots:
         QVERIFY(!PainelSenha::aberto);
         QCOMPARE(Embaralhar::senha(), senha);
         QCOMPARE(dica(e), esperada);
-        QTRY_COMPARE(QApplication::activeWindow(), e.v->window());
-        QCOMPARE(QApplication::focusWidget(), e.v.data());
+        QCOMPARE(e.v->window()->focusWidget(), e.v.data());
+        esperarFocoNaCaptura(e);
     }
 
     // ---- on an X server: the panel as it shows
@@ -697,7 +715,7 @@ private slots:
         clicarFora(e);
         QTRY_VERIFY(!PainelSenha::aberto);
         QCOMPARE(Embaralhar::senha(), u"sol amarelo"_qs);
-        QTRY_COMPARE(QApplication::activeWindow(), e.v->window());
+        esperarFocoNaCaptura(e);
     }
 };
 
