@@ -15,6 +15,7 @@
 #include <cmath>
 
 QPointer<PainelSenha> PainelSenha::aberto;
+QPointer<PainelSenha> PainelSenha::fechado;
 
 namespace {
 constexpr qreal raio = 9;
@@ -94,6 +95,10 @@ void PainelSenha::abrir(QWidget* sobre, const QString& atual, std::function<void
 {
     if (aberto)
         aberto->terminar(std::nullopt);
+    if (fechado) {
+        fechado->deleteLater();
+        fechado = nullptr;
+    }
     if (!sobre || !sobre->window()->isVisible())
         return;
     QWidget* janela = sobre->window();
@@ -135,7 +140,11 @@ void PainelSenha::terminar(const std::optional<QString>& valor)
     hide();
     if (aberto == this)
         aberto = nullptr;
-    deleteLater();
+    // Kept, hidden, until the next panel opens: destroying the window that had the keyboard makes Qt forget
+    // which window is active, and the window manager may already have handed the focus back unannounced.
+    if (fechado && fechado != this)
+        fechado->deleteLater();
+    fechado = this;
     f(valor);
 }
 

@@ -36,6 +36,8 @@ private:
     // Ends the panel once: detaches it, hides it and hands `valor` to the completion.
     void terminar(const std::optional<QString>& valor);
 
+    static QPointer<PainelSenha> fechado; // the last panel that ended
+
     QLineEdit* const campo_;
     std::function<void(std::optional<QString>)> fim;
     QPointer<QWidget> mae;
