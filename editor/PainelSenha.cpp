@@ -67,8 +67,7 @@ PainelSenha::PainelSenha(QWidget* pai) : QWidget(pai), campo_(new QLineEdit(this
     campo_->installEventFilter(this);
 
     auto* nota = new QLabel(QStringLiteral("A mesma senha desembaralha. Enter confirma."), this);
-    // 10.5 points on the narrow system font of the original look; a wider desktop font gets smaller so
-    // the line stays whole.
+    // Whole pixels only, and a wide desktop font gets smaller so the line stays whole.
     for (int px = 11; px >= 8; --px) {
         nota->setFont(fonte(px));
         if (QFontMetrics(nota->font()).horizontalAdvance(nota->text()) <= 246)
