@@ -11,7 +11,6 @@ int indisponivel()
 } // namespace
 
 QCoro::Task<int> nuvem() { co_return indisponivel(); }
-QCoro::Task<int> desenho(QString) { co_return indisponivel(); }
 QCoro::Task<int> atualizar(QString) { co_return indisponivel(); }
 int embaralhar(const QString&) { return indisponivel(); }
 } // namespace Testes
