@@ -64,6 +64,8 @@ std::optional<QString> VistaCaptura::legenda() const
 void VistaCaptura::terminar(Acao acao)
 {
     confirmarTexto();
+    if (adiarFim(acao))
+        return;
     if (modoFixada) {
         pedirAFixada(acao);
         return;

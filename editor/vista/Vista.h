@@ -10,8 +10,10 @@
 #include "editor/Borrar.h"
 #include "editor/Captura.h"
 #include "editor/Marca.h"
+#include "scrambler/Embaralhar.h"
 
 #include <QCursor>
+#include <QFuture>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
@@ -183,9 +185,21 @@ public:
     // Pointer shapes: a selection handle's resize arrow; a piece handle's, by its direction on screen.
     static QCursor cursorDa(Alca a);
     static QCursor cursorAlcaRecorte(const RecorteObj& r, const QPointF& direcao);
+    // Scrambles (or unscrambles) the text of region r: read in the background, applied here as one mark.
     void embaralhar(const QRectF& r);
     // Self-test hook: reads and scrambles (or descrambles) region r at once; the pairs read and written.
     QList<QPair<QString, QString>> testeEmbaralhar(const QRectF& r, bool descriptografar);
+    // What reads a region off the GUI thread: the scrambler's reader unless a test put its own.
+    using Leitor = std::function<QFuture<std::optional<Embaralhar::Leitura>>(
+        const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)>;
+    static Leitor leitor;
+    // The region being read (outlined), readings not applied yet, and a finish waiting for them.
+    const std::optional<QRectF>& lendoRet() const { return leituras.lendoRet; }
+    int leiturasPendentes() const { return leituras.pendentes; }
+    std::optional<Acao> fimAdiado() const { return leituras.fimAdiado; }
+    // The scramble tool's direction, as the command menu sets it.
+    bool modoDescriptografar() const { return descriptografar; }
+    void mudarModo(bool d);
     void posicionarBarra();
     // Toolbar: the caption field under (or above) the strip; the caption checkbox's action; the filled
     // rectangle's colour with its button redrawn (a test hook).
@@ -318,7 +332,11 @@ private:
     };
     // Readings running in the background.
     struct Leituras {
-        std::optional<QRectF> lendoRet; // region whose text is being read
+        std::optional<QRectF> lendoRet;  // region whose text is being read
+        int pendentes = 0;               // readings started and not handled yet
+        std::optional<Acao> fimAdiado;   // the finish asked for while readings were pending
+        QPointF pontoDica;               // where the latest reading shows its hints
+        QPointer<QObject> espera;        // swallows input while the finish waits
     };
     // The stroke or rectangle being drawn.
     struct Traco {
@@ -372,6 +390,13 @@ private:
     void registrarRecorte(const std::shared_ptr<RecorteObj>& r, const RecorteObj::Estado& antes, bool eraNovo);
     void desenharAlcasRecorte(const RecorteObj& r, QPainter& p) const;
     void desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) const;
+    // Scrambling: applies one finished reading; holds a finish back while readings are pending (true when
+    // it did); runs the held finish once none is left.
+    void aplicarLeitura(const std::optional<Embaralhar::Leitura>& leitura, const QRectF& r, bool d,
+                        const QString& s, const QRectF& clip, const QPointF& ponto);
+    bool adiarFim(Acao acao);
+    void concluirAdiado();
+    void esperar(bool sim);
     void montarBarra();
     void montarLegenda();
     void realcarBotoes();

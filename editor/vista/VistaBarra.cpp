@@ -140,6 +140,7 @@ void VistaCaptura::montarBarra()
         botoes.insert(f, b);
     }
     realcarBotoes();
+    atualizarCadeado(); // a rebuilt strip keeps the scramble direction
 
     IconeBotao* cor = botao(Icone::cor, QStringLiteral("Cor"), false, [eu] { eu->abrirPaleta(); });
     cor->cliqueDireito = [eu] {
