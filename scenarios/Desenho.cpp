@@ -164,11 +164,8 @@ private:
     void apagar() const { tecla(51, {}); }
     void gravar(const QString& nome) const { d.gravar(nome); }
     void conferir(const QString& nome, bool passou) { c.conferir(nome, passou); }
-    void descriptografar(bool sim) const
-    {
-        vista->testeDescriptografar(sim);
-        vista->atualizarCadeado();
-    }
+    // The scramble tool's direction, with the padlock redrawn for it.
+    void descriptografar(bool sim) const { vista->mudarModo(sim); }
     QString estado() const;
     std::shared_ptr<RecorteObj> escolhido() const { return vista->recorteSel; }
     bool semFim() const { return !fim->has_value(); }

@@ -223,8 +223,6 @@ public:
     void testeColocarMarca(const MarcaItem& m);
     void testeSelecionarTexto(std::shared_ptr<TextoObj> t);
     void testeSelecionarRecorte(std::shared_ptr<RecorteObj> r);
-    // Test hook: the scramble tool's mode (true: it unscrambles), as a script sets it before `atualizarCadeado`.
-    void testeDescriptografar(bool d) { descriptografar = d; }
     // Choices of the options menus, in points.
     static const QList<qint64> espessuras;      // pen, line, arrow, rectangle
     static const QList<qint64> espessurasMarca; // highlighter
