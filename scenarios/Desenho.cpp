@@ -151,6 +151,7 @@ public:
     void rolagem();
     void borrar();
     int terminar();
+    bool vivo() const { return !vista.isNull(); }
 
 private:
     Foto foto() const { return d.foto(); }
@@ -608,6 +609,11 @@ QCoro::Task<int> desenho(QString pasta)
     r.unidadesDoEmbaralhar();
     r.embaralharPeloGancho();
     co_await r.embaralharPeloMouse();
+    // The wait let the event loop run: a capture that ended early has taken its view with it.
+    if (!r.vivo()) {
+        linha(QStringLiteral("FALHOU: a tela de edição fechou antes do fim"));
+        co_return 1;
+    }
     r.unidadesComSenha();
     r.senhaNoEditor();
     r.pedacos();
