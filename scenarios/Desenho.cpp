@@ -27,9 +27,13 @@ using namespace std::chrono_literals;
 
 namespace Testes {
 namespace {
-// Shared with the scrambler's quality suite, which reads the same scrambled pictures back.
-const QString senhaTeste = QStringLiteral("casa nova 42");
-const QString senhaErrada = QStringLiteral("porta aberta");
+// The test password is the scrambler quality suite's too; it moves to scenarios/Senhas.h beside that suite.
+QString senhaEmbaralhar()
+{
+    return QStringLiteral("casa nova 42");
+}
+// Twelve characters like the right one, so only its letters differ.
+const QString outraSenha = QStringLiteral("porta aberta");
 
 // Line 11 of the synthetic picture at ratio 2: its text holds "exemplo".
 const QRectF R(112, 538, 578, 36);
@@ -327,7 +331,7 @@ QCoro::Task<> Roteiro::embaralharPeloMouse()
 void Roteiro::unidadesComSenha()
 {
     using namespace Embaralhar;
-    const std::shared_ptr<Chave> chave = Chave::criar(senhaTeste);
+    const std::shared_ptr<Chave> chave = Chave::criar(senhaEmbaralhar());
     if (!chave) {
         conferir(QStringLiteral("com senha: a chave sai da senha"), false);
         return;
@@ -362,10 +366,10 @@ void Roteiro::senhaNoEditor()
     conferir(QStringLiteral("clicar no cadeado abre o campo da senha"), !PainelSenha::aberto.isNull());
     if (PainelSenha::aberto) {
         d.gravar(QStringLiteral("15-campo-senha.png"), PainelSenha::aberto);
-        PainelSenha::aberto->testeConfirmar(senhaTeste);
+        PainelSenha::aberto->testeConfirmar(senhaEmbaralhar());
     }
     conferir(QStringLiteral("Enter no campo guarda a senha"),
-             Embaralhar::senha() == senhaTeste && PainelSenha::aberto.isNull());
+             Embaralhar::senha() == senhaEmbaralhar() && PainelSenha::aberto.isNull());
 
     descriptografar(false);
     terceira = vista->testeEmbaralhar(R, false);
@@ -376,13 +380,13 @@ void Roteiro::senhaNoEditor()
     gravar(QStringLiteral("14-embaralhado-com-senha.png"));
     imagemComSenha = foto();
 
-    Embaralhar::senha() = senhaErrada;
+    Embaralhar::senha() = outraSenha;
     descriptografar(true);
     const Leitura quarta = vista->testeEmbaralhar(R, true);
     conferir(QStringLiteral("senha errada: o Descriptografar não mexe em nada"),
              quarta.isEmpty() && iguais(foto(), imagemComSenha));
 
-    Embaralhar::senha() = senhaTeste;
+    Embaralhar::senha() = senhaEmbaralhar();
     const Leitura quinta = vista->testeEmbaralhar(R, true);
     linha(QStringLiteral("      com senha, descriptografado: ") + juntar(quinta, true));
     conferir(QStringLiteral("senha certa: volta ao texto original"),
