@@ -113,9 +113,14 @@ bool Dirigir::enviar(QKeyEvent& evento) const
 
 void Dirigir::gravar(const QString& nome) const
 {
-    if (!janela)
+    gravar(nome, janela);
+}
+
+void Dirigir::gravar(const QString& nome, QWidget* w) const
+{
+    if (!w)
         return;
-    const QPixmap retrato = janela->grab();
+    const QPixmap retrato = w->grab();
     if (retrato.isNull())
         return;
     const std::optional<QByteArray> png = Imagem::dados(retrato.toImage(), Imagem::Tipo::png);

@@ -38,6 +38,8 @@ public:
     bool enviar(QKeyEvent& evento) const;
     // Writes a PNG of the window (photo and editor view as on screen) to the folder + "/" + nome.
     void gravar(const QString& nome) const;
+    // The same picture of another window, `w` as it would show on screen.
+    void gravar(const QString& nome, QWidget* w) const;
 
     QPointer<VistaCaptura> vista;
     QPointer<QWidget> janela;

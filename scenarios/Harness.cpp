@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -47,7 +48,7 @@ void Conferencia::fechar() const
 namespace Testes {
 QString numero(double v)
 {
-    QString s = QString::number(v, 'g', 17);
+    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u'n') && !s.contains(u'i'))
         s += QStringLiteral(".0");
     return s;

@@ -10,6 +10,5 @@ int indisponivel()
 }
 } // namespace
 
-QCoro::Task<int> desenho(QString) { co_return indisponivel(); }
 int embaralhar(const QString&) { return indisponivel(); }
 } // namespace Testes

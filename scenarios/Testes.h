@@ -33,6 +33,7 @@ int embaralhar(const QString& pasta);
 
 // The synthetic screen picture: a gradient with twelve lines of sample text.
 QImage imagemDeTeste(int largura, int altura);
-// Text of a number as the scenarios print it: always with a fraction ("1440.0").
+// Text of a number as the scenarios print it: the shortest form that reads back, always with a
+// fraction ("1440.0", "29.9").
 QString numero(double v);
 } // namespace Testes
