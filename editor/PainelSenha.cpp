@@ -98,7 +98,8 @@ void PainelSenha::abrir(QWidget* sobre, const QString& atual, std::function<void
         fechado->deleteLater();
         fechado = nullptr;
     }
-    if (!sobre || !sobre->window()->isVisible())
+    // An anchor that belongs to no window (a loose widget) opens nothing; a window not yet on screen does.
+    if (!sobre || sobre->window() == sobre)
         return;
     QWidget* janela = sobre->window();
     auto* p = new PainelSenha(janela);

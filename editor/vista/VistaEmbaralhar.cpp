@@ -211,7 +211,7 @@ void VistaCaptura::atualizarCadeado()
 void VistaCaptura::abrirSenha()
 {
     IconeBotao* b = botoes.value(Ferramenta::embaralhar);
-    if (!b || !b->window()->isVisible())
+    if (!b || b->window() == b)
         return;
     confirmarTexto();
     QPointer<VistaCaptura> eu(this);
@@ -221,7 +221,7 @@ void VistaCaptura::abrirSenha()
         if (t) {
             Embaralhar::senha() = *t;
             eu->atualizarCadeado();
-            if (IconeBotao* b = eu->botoes.value(Ferramenta::embaralhar); b && b->window()->isVisible())
+            if (IconeBotao* b = eu->botoes.value(Ferramenta::embaralhar); b && b->window() != b)
                 eu->mostrarDica(t->isEmpty() ? QStringLiteral("sem senha") : QStringLiteral("senha guardada"), 0,
                                 eu->deWidget(eu->mapFromGlobal(QCursor::pos().toPointF())));
         }

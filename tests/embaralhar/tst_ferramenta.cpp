@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(PainelSenha::aberto->campo()->selectedText(), u"velha"_qs);
     }
 
-    // One panel at a time: opening another cancels the first; an anchor in no shown window opens nothing.
+    // One panel at a time: opening another cancels the first; an anchor in no window opens nothing.
     void umPainelPorVez()
     {
         QWidget janela;
@@ -619,10 +619,10 @@ private slots:
         QCOMPARE(segundo, QList<std::optional<QString>>{u"x"_qs});
         QCOMPARE(primeiro.size(), 1);
 
-        QWidget escondida;
-        auto* solto = new QWidget(&escondida);
+        // A loose widget is a window of its own, not inside one.
+        QWidget solto;
         bool chamado = false;
-        PainelSenha::abrir(solto, {}, [&](std::optional<QString>) { chamado = true; });
+        PainelSenha::abrir(&solto, {}, [&](std::optional<QString>) { chamado = true; });
         QVERIFY(!PainelSenha::aberto);
         QVERIFY(!chamado);
     }
