@@ -13,5 +13,4 @@ int indisponivel()
 QCoro::Task<int> nuvem() { co_return indisponivel(); }
 QCoro::Task<int> desenho(QString) { co_return indisponivel(); }
 QCoro::Task<int> atualizar(QString) { co_return indisponivel(); }
-int embaralhar(const QString&) { return indisponivel(); }
 } // namespace Testes
