@@ -119,7 +119,7 @@ private slots:
     void cenarioIndisponivel()
     {
         QProcess p;
-        p.start(QStringLiteral(RETRATITO_EXE), {QStringLiteral("--teste-embaralhar"), QStringLiteral("/tmp")});
+        p.start(QStringLiteral(RETRATITO_EXE), {QStringLiteral("--teste-nuvem")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(p.readAllStandardOutput(), QByteArray("FALHOU: cenário indisponível nesta versão\n"));
