@@ -32,10 +32,12 @@ QFont fonteDoSistema(int tamanho)
     return f;
 }
 
-// The texts are compiled in, so the installed program runs the suite too.
+// The texts are compiled in, so the installed program runs the suite too. RETRATITO_FRASES names another file
+// of sentences, to measure the recogniser on sentences held out of its training.
 QStringList amostras(const QString& arquivo)
 {
-    QFile f(u":/amostras/"_qs + arquivo);
+    const QString outras = qEnvironmentVariable("RETRATITO_FRASES");
+    QFile f(arquivo == u"frases.txt" && !outras.isEmpty() ? outras : u":/amostras/"_qs + arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n');
