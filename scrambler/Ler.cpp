@@ -127,13 +127,17 @@ public:
         if (t.joinable() && !aqui())
             t.join();
     }
-    void por(std::function<void(Motores&)> f)
+    // False once the thread is ending: nobody would run the task.
+    bool por(std::function<void(Motores&)> f)
     {
         {
             std::lock_guard g(m);
+            if (parar)
+                return false;
             tarefas.push_back(std::move(f));
         }
         cv.notify_one();
+        return true;
     }
     bool aqui() const { return std::this_thread::get_id() == t.get_id(); }
     Motores& motores() { return ms; }
@@ -325,7 +329,8 @@ std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descripto
         return lerAqui(f.motores(), imagem, r, descriptografar, senha);
     std::promise<std::optional<Leitura>> promessa;
     auto resultado = promessa.get_future();
-    f.por([&](Motores& ms) { promessa.set_value(lerAqui(ms, imagem, r, descriptografar, senha)); });
+    if (!f.por([&](Motores& ms) { promessa.set_value(lerAqui(ms, imagem, r, descriptografar, senha)); }))
+        return std::nullopt;
     return resultado.get();
 }
 
@@ -335,10 +340,14 @@ QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r,
     auto promessa = std::make_shared<QPromise<std::optional<Leitura>>>();
     promessa->start();
     auto futuro = promessa->future();
-    fila().por([=](Motores& ms) {
+    const bool posta = fila().por([=](Motores& ms) {
         promessa->addResult(lerAqui(ms, imagem, r, descriptografar, senha));
         promessa->finish();
     });
+    if (!posta) {
+        promessa->addResult(std::nullopt);
+        promessa->finish();
+    }
     return futuro;
 }
 } // namespace Embaralhar
