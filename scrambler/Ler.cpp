@@ -9,6 +9,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include <openssl/crypto.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -156,6 +157,9 @@ private:
                 tarefas.pop_front();
             }
             if (!prontos) {
+                // OpenSSL (the password key) first, so that its clean-up at exit runs after this thread ended
+                // and gave back its share.
+                OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
                 ms = criarMotores();
                 prontos = true;
                 std::atexit([] { fila().encerrar(); });
@@ -163,6 +167,7 @@ private:
             f(ms);
         }
         ms = {};
+        OPENSSL_thread_stop();
     }
 
     std::mutex m;
