@@ -274,7 +274,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         return QRectF(r.x() + b.x() * fx, r.y() + b.y() * fy, b.width() * fx, b.height() * fy);
     };
     struct Bruta {
-        QString texto;
+        QString texto, ultimo; // ultimo: its last character
         QRectF caixa;
         QList<std::optional<QRectF>> caixas;
     };
@@ -300,13 +300,25 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
                 static const QString pontuacao = u",.;:!?"_qs;
                 if (!(descriptografar && cs.first().size() == 1 && pontuacao.contains(cs.first()))) {
                     linha.texto += u' ';
+                    linha.ultimo.clear();
                     linha.caixas.append(std::nullopt);
                 }
             }
             const auto c = caixa(it.get(), tesseract::RIL_SYMBOL);
             for (const QString& ch : cs) {
+                const std::optional<QRectF> v = c ? std::optional(vista(*c)) : std::nullopt;
+                // A mark given as a symbol of its own joins the character before it, and so do their boxes.
+                if (!linha.ultimo.isEmpty() && caracteres(linha.ultimo + ch).size() == 1) {
+                    linha.texto.chop(linha.ultimo.size());
+                    linha.ultimo = (linha.ultimo + ch).normalized(QString::NormalizationForm_C);
+                    linha.texto += linha.ultimo;
+                    if (v)
+                        linha.caixas.last() = linha.caixas.last() ? linha.caixas.last()->united(*v) : *v;
+                    continue;
+                }
                 linha.texto += ch;
-                linha.caixas.append(c ? std::optional(vista(*c)) : std::nullopt);
+                linha.ultimo = ch;
+                linha.caixas.append(v);
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
