@@ -1,17 +1,370 @@
-// Reading a region with the recogniser: not wired yet, every reading gives nothing.
+// Reading a region with Tesseract. Both engines live on one long-lived thread that runs every reading: making
+// them costs far more than a reading, and an engine must not be used from two threads at once.
 #include "scrambler/Embaralhar.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
-#include <QtConcurrent>
+#include <QPromise>
+#include <QStandardPaths>
+
+#include <openssl/crypto.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace Embaralhar {
-std::optional<Leitura> ler(const QImage&, const QRectF&, bool, const QString&)
+namespace {
+
+using tesseract::PageIteratorLevel;
+
+// The recogniser sees at least this many pixels per point; fewer lose accents and thin strokes.
+constexpr double minimoPxPorPt = 4;
+
+struct Motores {
+    std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
+};
+
+// Tesseract wants its models in one folder: a folder of our own in the cache links the recogniser model
+// shipped with the program beside Debian's. Nothing when the model or the folder is missing.
+QString pastaDescriptografar(const QString& pastaSistema)
 {
-    return std::nullopt;
+    const QString exe = QCoreApplication::applicationDirPath();
+    QString modelo;
+    for (const QString& p : {exe + u"/tessdata/retratito.traineddata"_qs, exe + u"/../share/tessdata/retratito.traineddata"_qs})
+        if (QFileInfo::exists(p)) {
+            modelo = QFileInfo(p).canonicalFilePath();
+            break;
+        }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (modelo.isEmpty() || cache.isEmpty())
+        return {};
+    const QString pasta = cache + u"/tessdata"_qs;
+    if (!QDir().mkpath(pasta))
+        return {};
+    const QList<std::pair<QString, QString>> links{
+        {u"retratito"_qs, modelo},
+        {u"por"_qs, pastaSistema + u"/por.traineddata"_qs},
+        {u"eng"_qs, pastaSistema + u"/eng.traineddata"_qs},
+    };
+    for (const auto& [nome, alvo] : links) {
+        const QString link = pasta + u'/' + nome + u".traineddata"_qs;
+        if (QFileInfo(link).symLinkTarget() == QFileInfo(alvo).absoluteFilePath())
+            continue;
+        // Made aside and renamed over the old one, so a second program starting at once never sees a gap.
+        const QString novo = link + u".%1"_qs.arg(getpid());
+        QFile::remove(novo);
+        if (::symlink(QFile::encodeName(alvo).constData(), QFile::encodeName(novo).constData()) != 0
+            || ::rename(QFile::encodeName(novo).constData(), QFile::encodeName(link).constData()) != 0) {
+            QFile::remove(novo);
+            return {};
+        }
+    }
+    return pasta;
 }
+
+std::unique_ptr<tesseract::TessBaseAPI> motor(const QString& pasta, const QString& idiomas, bool dicionarios)
+{
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Dictionaries and the language model pull a descrambled line towards real words, which it is not.
+    // Set only through Init: set later, the dictionaries are already loaded.
+    std::vector<std::string> nomes, valores;
+    if (!dicionarios) {
+        nomes = {"load_system_dawg", "load_freq_dawg", "lstm_use_matrix"};
+        valores = {"0", "0", "0"};
+    }
+    const QByteArray p = QFile::encodeName(pasta), l = idiomas.toUtf8();
+    if (api->Init(pasta.isEmpty() ? nullptr : p.constData(), l.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &nomes,
+                  &valores, false)
+        != 0)
+        return nullptr;
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    return api;
+}
+
+Motores criarMotores()
+{
+    Motores m;
+    m.embaralhar = motor({}, u"por+eng"_qs, true);
+    QString sistema;
+    if (m.embaralhar)
+        sistema = QDir::cleanPath(QString::fromLocal8Bit(m.embaralhar->GetDatapath()));
+    const QString pasta = pastaDescriptografar(sistema);
+    QString idiomas = qEnvironmentVariable("RETRATITO_OCR_MODELO");
+    if (idiomas.isEmpty())
+        idiomas = pasta.isEmpty() ? u"por+eng"_qs : u"retratito+por+eng"_qs;
+    m.descriptografar = motor(pasta, idiomas, false);
+    if (!m.descriptografar)
+        m.descriptografar = motor({}, u"por+eng"_qs, false);
+    return m;
+}
+
+class Fila;
+Fila& fila();
+
+// The scrambler's thread: runs the queued readings one after the other, making the engines on first use.
+class Fila {
+public:
+    Fila() : t([this] { rodar(); }) {}
+    ~Fila() { encerrar(); }
+    // The engines go before the recogniser's own statics at exit, which count them as leaks otherwise.
+    void encerrar()
+    {
+        {
+            std::lock_guard g(m);
+            parar = true;
+        }
+        cv.notify_all();
+        if (t.joinable() && !aqui())
+            t.join();
+    }
+    // False once the thread is ending: nobody would run the task.
+    bool por(std::function<void(Motores&)> f)
+    {
+        {
+            std::lock_guard g(m);
+            if (parar)
+                return false;
+            tarefas.push_back(std::move(f));
+        }
+        cv.notify_one();
+        return true;
+    }
+    bool aqui() const { return std::this_thread::get_id() == t.get_id(); }
+    Motores& motores() { return ms; }
+
+private:
+    void rodar()
+    {
+        for (;;) {
+            std::function<void(Motores&)> f;
+            {
+                std::unique_lock g(m);
+                cv.wait(g, [this] { return parar || !tarefas.empty(); });
+                if (tarefas.empty())
+                    break;
+                f = std::move(tarefas.front());
+                tarefas.pop_front();
+            }
+            if (!prontos) {
+                // OpenSSL (the password key) first, so that its clean-up at exit runs after this thread ended
+                // and gave back its share.
+                OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+                ms = criarMotores();
+                prontos = true;
+                std::atexit([] { fila().encerrar(); });
+            }
+            f(ms);
+        }
+        ms = {};
+        OPENSSL_thread_stop();
+    }
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void(Motores&)>> tarefas;
+    bool parar = false, prontos = false;
+    Motores ms;
+    std::thread t;
+};
+
+Fila& fila()
+{
+    static Fila f;
+    return f;
+}
+
+// Grey, dark text on light ground, stretched so that the ink is black and the ground white: the scrambled
+// glyphs come back through JPEG and shrinking with washed-out contrast.
+QImage normalizar(const QImage& img)
+{
+    QImage g = img.convertToFormat(QImage::Format_Grayscale8);
+    const auto mediana = [&g](double q) {
+        std::array<qint64, 256> hist{};
+        for (int y = 0; y < g.height(); ++y) {
+            const uchar* l = g.constScanLine(y);
+            for (int x = 0; x < g.width(); ++x)
+                ++hist[l[x]];
+        }
+        const qint64 alvo = qint64(q * (qint64(g.width()) * g.height() - 1));
+        qint64 soma = 0;
+        for (int v = 0; v < 256; ++v) {
+            soma += hist[v];
+            if (soma > alvo)
+                return v;
+        }
+        return 255;
+    };
+    if (mediana(0.5) < 128)
+        g.invertPixels();
+    const int baixo = mediana(0.01), meio = mediana(0.5);
+    if (meio <= baixo)
+        return g;
+    std::array<uchar, 256> lut;
+    for (int v = 0; v < 256; ++v)
+        lut[v] = uchar(std::clamp((v - baixo) * 255 / (meio - baixo), 0, 255));
+    for (int y = 0; y < g.height(); ++y) {
+        uchar* l = g.scanLine(y);
+        for (int x = 0; x < g.width(); ++x)
+            l[x] = lut[l[x]];
+    }
+    return g;
+}
+
+QString texto(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+{
+    std::unique_ptr<char[]> t(it->GetUTF8Text(nivel));
+    return t ? QString::fromUtf8(t.get()) : QString();
+}
+
+// In pixels of the recognised image; the recogniser's corners lie between pixels.
+std::optional<QRectF> caixa(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+{
+    int l, t, r, b;
+    if (!it->BoundingBox(nivel, &l, &t, &r, &b))
+        return std::nullopt;
+    return QRectF(l, t, r - l, b - t);
+}
+
+std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
+{
+    auto px = Pixels::de(imagem);
+    if (!px)
+        return std::nullopt;
+    Leitura leitura;
+    leitura.r = r;
+    leitura.descriptografar = descriptografar;
+    leitura.chave = Chave::criar(senha);
+    leitura.px = std::move(*px);
+    tesseract::TessBaseAPI* api = descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
+    if (!api || r.width() <= 0 || r.height() <= 0)
+        return std::nullopt;
+
+    // One smooth resample to the recogniser's size, told as the source resolution.
+    const double nativo = imagem.width() / r.width();
+    const double alvo = std::max(minimoPxPorPt, descriptografar ? 2 * nativo : nativo);
+    QImage img = imagem;
+    if (alvo > nativo + 1e-9)
+        img = imagem.scaled(qRound(imagem.width() * alvo / nativo), qRound(imagem.height() * alvo / nativo),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (descriptografar)
+        img = normalizar(img);
+    else
+        img = img.convertToFormat(QImage::Format_RGBX8888);
+    api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
+    api->SetSourceResolution(qRound(72 * alvo));
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        return std::nullopt;
+    }
+
+    // Pixel boxes of the recognised image to view points of the region.
+    const double fx = r.width() / img.width(), fy = r.height() / img.height();
+    const auto vista = [&](const QRectF& b) {
+        return QRectF(r.x() + b.x() * fx, r.y() + b.y() * fy, b.width() * fx, b.height() * fy);
+    };
+    struct Bruta {
+        QString texto, ultimo; // ultimo: its last character
+        QRectF caixa;
+        QList<std::optional<QRectF>> caixas;
+    };
+    QList<Bruta> brutas;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
+        do {
+            if (it->Empty(tesseract::RIL_SYMBOL))
+                continue;
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || brutas.isEmpty()) {
+                Bruta b;
+                if (auto c = caixa(it.get(), tesseract::RIL_TEXTLINE))
+                    b.caixa = vista(*c);
+                brutas.append(b);
+            }
+            Bruta& linha = brutas.last();
+            const QString simbolo = texto(it.get(), tesseract::RIL_SYMBOL).normalized(QString::NormalizationForm_C);
+            const QStringList cs = caracteres(simbolo);
+            if (cs.isEmpty())
+                continue;
+            if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !linha.texto.isEmpty()) {
+                // A space before punctuation is the recogniser's, never the text's.
+                static const QString pontuacao = u",.;:!?"_qs;
+                if (!(descriptografar && cs.first().size() == 1 && pontuacao.contains(cs.first()))) {
+                    linha.texto += u' ';
+                    linha.ultimo.clear();
+                    linha.caixas.append(std::nullopt);
+                }
+            }
+            const auto c = caixa(it.get(), tesseract::RIL_SYMBOL);
+            for (const QString& ch : cs) {
+                const std::optional<QRectF> v = c ? std::optional(vista(*c)) : std::nullopt;
+                // A mark given as a symbol of its own joins the character before it, and so do their boxes.
+                if (!linha.ultimo.isEmpty() && caracteres(linha.ultimo + ch).size() == 1) {
+                    linha.texto.chop(linha.ultimo.size());
+                    linha.ultimo = (linha.ultimo + ch).normalized(QString::NormalizationForm_C);
+                    linha.texto += linha.ultimo;
+                    if (v)
+                        linha.caixas.last() = linha.caixas.last() ? linha.caixas.last()->united(*v) : *v;
+                    continue;
+                }
+                linha.texto += ch;
+                linha.ultimo = ch;
+                linha.caixas.append(v);
+            }
+        } while (it->Next(tesseract::RIL_SYMBOL));
+    }
+    it.reset();
+    api->Clear();
+
+    for (const Bruta& b : brutas) {
+        LinhaLida l;
+        l.texto = descriptografar ? corrigirLeitura(b.texto, leitura.chave != nullptr) : b.texto;
+        l.caixa = b.caixa;
+        if (!linhaServe(l.texto, l.caixa))
+            continue;
+        if (descriptografar)
+            l.palavras = palavrasDe(l.texto, l.caixa, b.caixas);
+        leitura.linhas.append(l);
+    }
+    return leitura;
+}
+} // namespace
+
+std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
+{
+    Fila& f = fila();
+    if (f.aqui())
+        return lerAqui(f.motores(), imagem, r, descriptografar, senha);
+    std::promise<std::optional<Leitura>> promessa;
+    auto resultado = promessa.get_future();
+    if (!f.por([&](Motores& ms) { promessa.set_value(lerAqui(ms, imagem, r, descriptografar, senha)); }))
+        return std::nullopt;
+    return resultado.get();
+}
+
 QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r, bool descriptografar,
                                           const QString& senha)
 {
-    return QtConcurrent::run([=] { return ler(imagem, r, descriptografar, senha); });
+    auto promessa = std::make_shared<QPromise<std::optional<Leitura>>>();
+    promessa->start();
+    auto futuro = promessa->future();
+    const bool posta = fila().por([=](Motores& ms) {
+        promessa->addResult(lerAqui(ms, imagem, r, descriptografar, senha));
+        promessa->finish();
+    });
+    if (!posta) {
+        promessa->addResult(std::nullopt);
+        promessa->finish();
+    }
+    return futuro;
 }
 } // namespace Embaralhar

@@ -115,15 +115,6 @@ private slots:
         QImage img(arq.filePath());
         QCOMPARE(img.size(), QSize(2880, 1800));
     }
-
-    void cenarioIndisponivel()
-    {
-        QProcess p;
-        p.start(QStringLiteral(RETRATITO_EXE), {QStringLiteral("--teste-embaralhar"), QStringLiteral("/tmp")});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(p.readAllStandardOutput(), QByteArray("FALHOU: cenário indisponível nesta versão\n"));
-    }
 };
 
 QTEST_MAIN(TstCaptura)

@@ -1,0 +1,221 @@
+// Reading rendered text with the recogniser: what is kept, where the boxes land, and that the scrambler's
+// thread serves callers from any thread.
+#include "scrambler/Embaralhar.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QtConcurrent>
+#include <QtTest>
+
+using namespace Embaralhar;
+
+namespace {
+// Lines of text in DejaVu Sans, `tam` points, `escala` pixels per point, 20 points of margin left and right.
+QImage desenhado(const QStringList& linhas, int tam, double escala, QColor cor = Qt::black, QColor fundo = Qt::white)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(tam);
+    const QFontMetricsF fm(f);
+    double w = 0;
+    for (const QString& l : linhas)
+        w = std::max(w, fm.horizontalAdvance(l));
+    QImage img(int((w + 40) * escala), int((fm.lineSpacing() * linhas.size() + 30) * escala), QImage::Format_RGB32);
+    img.fill(fundo);
+    QPainter p(&img);
+    p.scale(escala, escala);
+    p.setFont(f);
+    p.setPen(cor);
+    for (int i = 0; i < linhas.size(); ++i)
+        p.drawText(QPointF(20, 15 + fm.ascent() + i * fm.lineSpacing()), linhas[i]);
+    return img;
+}
+QRectF regiao(const QImage& img, double escala, QPointF origem = {})
+{
+    return QRectF(origem, QSizeF(img.width() / escala, img.height() / escala));
+}
+QString semAcentos(const QString& t)
+{
+    QString s;
+    for (const QChar c : t.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            s += c;
+    return s;
+}
+bool dentro(const QRectF& fora, const QRectF& c)
+{
+    return fora.adjusted(-0.01, -0.01, 0.01, 0.01).contains(c);
+}
+} // namespace
+
+class TstLer : public QObject {
+    Q_OBJECT
+private slots:
+    void semPixels_data()
+    {
+        QTest::addColumn<QImage>("img");
+        QTest::newRow("nula") << QImage();
+        QTest::newRow("largura 0") << QImage(0, 20, QImage::Format_RGB32);
+        QTest::newRow("altura 0") << QImage(20, 0, QImage::Format_RGB32);
+    }
+    void semPixels()
+    {
+        QFETCH(QImage, img);
+        for (bool d : {false, true})
+            QVERIFY(!ler(img, QRectF(0, 0, 10, 10), d, {}));
+    }
+
+    void emBranco_data()
+    {
+        QTest::addColumn<QColor>("fundo");
+        QTest::newRow("branco") << QColor(Qt::white);
+        QTest::newRow("escuro") << QColor(31, 31, 31);
+    }
+    // A blank image (inverted and stretched when descrambling) is a reading with no lines, not nothing;
+    // the pixel copy is of the image passed in, not of the recogniser's enlarged one.
+    void emBranco()
+    {
+        QFETCH(QColor, fundo);
+        QImage img(300, 80, QImage::Format_RGB32);
+        img.fill(fundo);
+        for (bool d : {false, true}) {
+            const auto l = ler(img, QRectF(10, 20, 150, 40), d, u"x"_qs);
+            QVERIFY(l);
+            QVERIFY(l->linhas.isEmpty());
+            QCOMPARE(l->descriptografar, d);
+            QCOMPARE(l->r, QRectF(10, 20, 150, 40));
+            QVERIFY(l->chave);
+            QCOMPARE(l->px.w, 300);
+            QCOMPARE(l->px.h, 80);
+        }
+    }
+
+    void leDeVolta_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("tam");
+        QTest::addColumn<double>("escala");
+        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<QColor>("fundo");
+        QTest::addColumn<bool>("descriptografar");
+        const QString frase = u"Amanhã vou à padaria com João às 10h"_qs;
+        QTest::newRow("2x") << frase << 14 << 2.0 << QColor(Qt::black) << QColor(Qt::white) << false;
+        QTest::newRow("1x") << frase << 14 << 1.0 << QColor(Qt::black) << QColor(Qt::white) << false;
+        QTest::newRow("2x volta") << frase << 14 << 2.0 << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("1x volta") << frase << 14 << 1.0 << QColor(Qt::black) << QColor(Qt::white) << true;
+        QTest::newRow("escuro volta") << frase << 15 << 2.0 << QColor(Qt::white) << QColor(31, 31, 31) << true;
+        QTest::newRow("cinza claro volta") << frase << 13 << 2.0 << QColor(120, 120, 120) << QColor(235, 235, 235) << true;
+    }
+    // A plain Portuguese line comes back as it was drawn, its box around the ink, each run's box inside the
+    // line's and in order, and the runs covering every word.
+    void leDeVolta()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, tam);
+        QFETCH(double, escala);
+        QFETCH(QColor, cor);
+        QFETCH(QColor, fundo);
+        QFETCH(bool, descriptografar);
+        const QImage img = desenhado({texto}, tam, escala, cor, fundo);
+        const QRectF r = regiao(img, escala, QPointF(100, 50));
+        const auto l = ler(img, r, descriptografar, {});
+        QVERIFY(l);
+        QCOMPARE(l->linhas.size(), 1);
+        const LinhaLida& linha = l->linhas[0];
+        // Without dictionaries the recogniser drops accents now and then; the letters and spaces must hold.
+        QCOMPARE(descriptografar ? semAcentos(linha.texto) : linha.texto, descriptografar ? semAcentos(texto) : texto);
+        // The text starts 20 points in and 15 down; the box is in view points of the region.
+        QVERIFY2(std::abs(linha.caixa.left() - 120) < 2, qPrintable(QString::number(linha.caixa.left())));
+        QVERIFY(linha.caixa.top() > 65 - 1 && linha.caixa.bottom() < 65 + 1.5 * tam);
+        QVERIFY(dentro(r, linha.caixa));
+        if (!descriptografar) {
+            QVERIFY(linha.palavras.isEmpty());
+            return;
+        }
+        QCOMPARE(linha.palavras.size(), 9); // 8 words, "10h" in two runs
+        QCOMPARE(linha.palavras.last().grupo, texto.count(u' '));
+        double antes = -1;
+        for (const Palavra& p : linha.palavras) {
+            QVERIFY(p.caixa);
+            QVERIFY2(dentro(linha.caixa, *p.caixa), qPrintable(texto.mid(p.de, p.ate - p.de)));
+            QVERIFY(p.caixa->left() >= antes);
+            antes = p.caixa->right();
+        }
+    }
+
+    // The same pixels told to be a region elsewhere, or smaller, give the same lines moved and scaled.
+    void caixasNaRegiao()
+    {
+        const QImage img = desenhado({u"Reunião na sala 305"_qs}, 14, 2);
+        const auto a = ler(img, regiao(img, 2), true, {});
+        const auto b = ler(img, QRectF(QPointF(-30, 400), regiao(img, 4).size()), true, {});
+        QVERIFY(a && b);
+        QCOMPARE(a->linhas.size(), 1);
+        QCOMPARE(b->linhas.size(), 1);
+        QCOMPARE(b->linhas[0].texto, a->linhas[0].texto);
+        const auto movida = [](const QRectF& c) {
+            return QRectF(c.x() / 2 - 30, c.y() / 2 + 400, c.width() / 2, c.height() / 2);
+        };
+        QCOMPARE(b->linhas[0].caixa, movida(a->linhas[0].caixa));
+        QCOMPARE(b->linhas[0].palavras.size(), a->linhas[0].palavras.size());
+        for (qsizetype i = 0; i < a->linhas[0].palavras.size(); ++i)
+            QCOMPARE(b->linhas[0].palavras[i].caixa.value_or(QRectF()), movida(a->linhas[0].palavras[i].caixa.value_or(QRectF())));
+    }
+
+    void linhasDeixadas_data()
+    {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<double>("pxPorPt");
+        QTest::addColumn<QStringList>("ficam");
+        // 12-pixel text told to be at 4 pixels per point: under 4 points high.
+        QTest::newRow("baixa demais") << QStringList{u"Bom dia a todos"_qs} << 4.0 << QStringList{};
+        QTest::newRow("mesma altura em 1x") << QStringList{u"Bom dia a todos"_qs} << 1.0 << QStringList{u"Bom dia a todos"_qs};
+        // Punctuation the recogniser does read, but no character of the table.
+        for (const QString& t : {u"- - - - - - - - - -"_qs, u"......................"_qs, u"— — — — — —"_qs, u"-----------------"_qs})
+        QTest::newRow(qPrintable(t)) << QStringList{u"Bom dia a todos"_qs, t} << 1.0
+                                      << QStringList{u"Bom dia a todos"_qs};
+    }
+    void linhasDeixadas()
+    {
+        QFETCH(QStringList, linhas);
+        QFETCH(double, pxPorPt);
+        QFETCH(QStringList, ficam);
+        const QImage img = desenhado(linhas, 12, 1);
+        for (bool d : {false, true})
+            for (const QString& senha : {QString(), u"casa nova 42"_qs}) {
+                const auto l = ler(img, regiao(img, pxPorPt), d, senha);
+                QVERIFY(l);
+                QStringList lidas;
+                for (const LinhaLida& linha : l->linhas) {
+                    lidas.append(linha.texto);
+                    QVERIFY(linha.caixa.height() >= 4 && linha.caixa.width() >= 2);
+                }
+                QVERIFY2(lidas == ficam, qPrintable(lidas.join(u" | ")));
+            }
+    }
+
+    // Readings asked for at once from several threads, waited for or handed back, all come back whole.
+    void variasThreads()
+    {
+        QList<QImage> imgs;
+        for (const QString& t : {u"Pedido 77310 entregue"_qs, u"Código de acesso 4471"_qs, u"Até amanhã, Conceição!"_qs})
+            imgs.append(desenhado({t}, 14, 2));
+        QStringList sozinhas;
+        for (const QImage& img : imgs)
+            sozinhas.append(ler(img, regiao(img, 2), true, {})->linhas.value(0).texto);
+        QList<QFuture<std::optional<Leitura>>> juntas;
+        for (int volta = 0; volta < 3; ++volta)
+            for (const QImage& img : imgs) {
+                juntas.append(QtConcurrent::run([img] { return ler(img, regiao(img, 2), true, {}); }));
+                juntas.append(lerDepois(img, regiao(img, 2), true, {}));
+            }
+        for (qsizetype i = 0; i < juntas.size(); ++i) {
+            const auto l = juntas[i].result();
+            QVERIFY(l);
+            QCOMPARE(l->linhas.value(0).texto, sozinhas[(i / 2) % imgs.size()]);
+        }
+    }
+};
+
+QTEST_MAIN(TstLer)
+#include "tst_ler.moc"
