@@ -176,15 +176,15 @@ private slots:
             }
         });
 
-        // Right click on its icon, then the third item from the bottom, as the keyboard reaches it.
-        QRect icone;
-        QVERIFY2(QTest::qWaitFor([&] { return !(icone = iconeNaBandeja(primeiro.processId())).isNull(); }, 60000),
-                 "o ícone não apareceu na bandeja");
-        const QString x = QString::number(icone.center().x()), y = QString::number(icone.center().y());
-        // The icon shows a moment before the program handles its clicks: like a person, click again.
+        // Right click on its icon, then the third item from the bottom, as the keyboard reaches it. A click in the
+        // program's first moments can go unanswered: like a person, look again and click again.
         bool menu = false;
         for (int vez = 0; vez < 12 && !menu; ++vez) {
-            X11Teste::xdotool({QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("3")});
+            QRect icone;
+            QVERIFY2(QTest::qWaitFor([&] { return !(icone = iconeNaBandeja(primeiro.processId())).isNull(); }, 60000),
+                     "o ícone não apareceu na bandeja");
+            X11Teste::xdotool({QStringLiteral("mousemove"), QString::number(icone.center().x()),
+                               QString::number(icone.center().y()), QStringLiteral("click"), QStringLiteral("3")});
             menu = QTest::qWaitFor([&] { return sobrepostaDe(primeiro.processId()); }, 5000);
         }
         QVERIFY2(menu, "o menu não abriu");
