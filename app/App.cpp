@@ -130,10 +130,12 @@ QCoro::Task<> App::iniciar()
     atualizarDica();
 
     const Guarda::Mapa config = Guarda::config();
+    bool atualizado = false;
     if (config.contains(QStringLiteral("atualizou"))) {
         const QString v = config.value(QStringLiteral("atualizou"));
         Guarda::configTirar(QStringLiteral("atualizou"));
-        if (v == Atualizador::versao())
+        atualizado = v == Atualizador::versao();
+        if (atualizado)
             Aviso::mostrar(QStringLiteral("Retratito atualizado"),
                            QStringLiteral("Agora você está na versão ") + v + u'.');
     }
@@ -147,7 +149,9 @@ QCoro::Task<> App::iniciar()
 
     relogioUpdate.start(); // whatever the setting: it is read when the timer fires
 
-    const bool quieto = argumentos.contains(QStringLiteral("--bandeja")) || abertoNoLogin();
+    // The relaunch after an update has no arguments; the user did not open it, and a greeting would
+    // replace the toast that says which version runs now.
+    const bool quieto = atualizado || argumentos.contains(QStringLiteral("--bandeja")) || abertoNoLogin();
     const auto guardada = co_await Guarda::lerRefresh();
     if (!eu)
         co_return;

@@ -291,6 +291,37 @@ private slots:
         QCoro::waitFor(Guarda::apagarSessao());
     }
 
+    // The launch that follows an update (the relaunch starts without arguments) says which version is
+    // running now; the greeting of an ordinary launch must not take that toast's place.
+    void inicioDepoisDeAtualizar_data()
+    {
+        QTest::addColumn<QString>("atualizou");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("esta versao") << "1.0.0" << "Retratito atualizado" << "Agora você está na versão 1.0.0.";
+        QTest::newRow("outra versao") << "0.9.0" << "Retratito aberto" << "";
+    }
+    void inicioDepoisDeAtualizar()
+    {
+        QFETCH(QString, atualizou);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        Guarda::config(Guarda::Mapa{{QStringLiteral("atualizou"), atualizou}});
+        QCoro::waitFor(Guarda::salvar(Sessao(QStringLiteral("guardado"), false)));
+        auto apagar = qScopeGuard([] { QCoro::waitFor(Guarda::apagarSessao()); });
+        App a;
+        a.renovar = [](Sessao&) -> QCoro::Task<> {
+            throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão."));
+            co_return;
+        };
+        a.iniciar();
+        QTRY_VERIFY(a.sessao);
+        QCOMPARE(avisoAtual().first, titulo);
+        if (!texto.isEmpty())
+            QCOMPARE(avisoAtual().second, texto);
+        QVERIFY(!Guarda::config().contains(QStringLiteral("atualizou")));
+    }
+
     void copiaLocalNomes()
     {
         App a;
