@@ -62,23 +62,6 @@ bool diferentes(const Foto& a, const Foto& b)
     return a && b && *a != *b;
 }
 
-QString nomeAcao(Acao a)
-{
-    switch (a) {
-    case Acao::cancelar: return QStringLiteral("cancelar");
-    case Acao::enviar: return QStringLiteral("enviar");
-    case Acao::copiar: return QStringLiteral("copiar");
-    case Acao::salvar: return QStringLiteral("salvar");
-    case Acao::fixar: return QStringLiteral("fixar");
-    }
-    return {};
-}
-
-QString booleano(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString retangulo(const QRectF& r)
 {
     return u'(' + numero(r.x()) + QStringLiteral(", ") + numero(r.y()) + QStringLiteral(", ") + numero(r.width())

@@ -1,4 +1,5 @@
 #include "scenarios/Testes.h"
+#include "editor/Captura.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -46,6 +47,23 @@ void Conferencia::fechar() const
 }
 
 namespace Testes {
+QString nomeAcao(Acao a)
+{
+    switch (a) {
+    case Acao::cancelar: return QStringLiteral("cancelar");
+    case Acao::enviar: return QStringLiteral("enviar");
+    case Acao::copiar: return QStringLiteral("copiar");
+    case Acao::salvar: return QStringLiteral("salvar");
+    case Acao::fixar: return QStringLiteral("fixar");
+    }
+    return QStringLiteral("nil");
+}
+
+QString booleano(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 QString numero(double v)
 {
     QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);

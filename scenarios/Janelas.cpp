@@ -46,20 +46,6 @@ double claridade(const FotoTela& foto, const QRectF& r)
     return double(soma) / (double(img.width()) * img.height() * 3);
 }
 
-QString nomeAcao(Acao a)
-{
-    switch (a) {
-    case Acao::cancelar: return QStringLiteral("cancelar");
-    case Acao::enviar: return QStringLiteral("enviar");
-    case Acao::copiar: return QStringLiteral("copiar");
-    case Acao::salvar: return QStringLiteral("salvar");
-    case Acao::fixar: return QStringLiteral("fixar");
-    }
-    return QStringLiteral("nil");
-}
-
-QString booleano(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // A picture of one window alone: an X11 grab of its area scaled to twice its size in points.
 QCoro::Task<> gravar(QString pasta, QWidget* w, QString nome)
 {

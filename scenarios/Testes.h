@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
+enum class Acao;
+
 // Runs one scenario on the GUI thread inside the event loop and ends the process with its status.
 [[noreturn]] void rodarTeste(std::function<QCoro::Task<int>()> cenario);
 
@@ -33,6 +35,9 @@ int embaralhar(const QString& pasta);
 
 // The synthetic screen picture: a gradient with twelve lines of sample text.
 QImage imagemDeTeste(int largura, int altura);
+// How the scenarios print a capture's end: the action's name, and true or false.
+QString nomeAcao(Acao a);
+QString booleano(bool b);
 // Text of a number as the scenarios print it: the shortest form that reads back, always with a
 // fraction ("1440.0", "29.9").
 QString numero(double v);

@@ -124,6 +124,22 @@ QList<qint64> pedacos(const QString& v)
     return r;
 }
 
+// The names in a folder, "." and ".." left out; nothing (errno set) when it cannot be opened.
+std::optional<QStringList> itensDe(const QByteArray& c)
+{
+    DIR* d = ::opendir(c.constData());
+    if (!d)
+        return std::nullopt;
+    QStringList nomes;
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..")
+            nomes.append(QFile::decodeName(n));
+    }
+    ::closedir(d);
+    return nomes;
+}
+
 // Removes a tree without following links; folders are opened up first so read-only ones go too.
 void remover(const QString& caminho)
 {
@@ -133,17 +149,9 @@ void remover(const QString& caminho)
         return;
     if (S_ISDIR(st.st_mode)) {
         ::chmod(c.constData(), 0700);
-        if (DIR* d = ::opendir(c.constData())) {
-            QStringList nomes;
-            while (dirent* e = ::readdir(d)) {
-                const QByteArray n(e->d_name);
-                if (n != "." && n != "..")
-                    nomes.append(QFile::decodeName(n));
-            }
-            ::closedir(d);
-            for (const QString& n : nomes)
+        if (const auto nomes = itensDe(c))
+            for (const QString& n : *nomes)
                 remover(caminho + u'/' + n);
-        }
         ::rmdir(c.constData());
     } else {
         ::unlink(c.constData());
@@ -157,17 +165,10 @@ const QString itensProibidos = QStringLiteral("o arquivo baixado tem itens que n
 void conferirItens(const QString& raizCopia, const QString& dir)
 {
     const QByteArray c = caminhoC(dir);
-    DIR* d = ::opendir(c.constData());
-    if (!d)
+    const auto nomes = itensDe(c);
+    if (!nomes)
         erroSistema(errno, c);
-    QStringList nomes;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray n(e->d_name);
-        if (n != "." && n != "..")
-            nomes.append(QFile::decodeName(n));
-    }
-    ::closedir(d);
-    for (const QString& n : nomes) {
+    for (const QString& n : *nomes) {
         const QString item = dir + u'/' + n;
         const QByteArray ci = caminhoC(item);
         struct stat st {};

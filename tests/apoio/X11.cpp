@@ -5,6 +5,7 @@
 #include "platform/X11.h"
 
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QScreen>
 #include <cstdlib>
@@ -80,6 +81,24 @@ QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta)
     }
     std::free(arvore);
     return r;
+}
+
+QRect iconeNaBandeja(const QStringList& busca)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + busca);
+    p.waitForFinished(10000);
+    for (const QString& id : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        QProcess g;
+        g.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        g.waitForFinished(10000);
+        QMap<QString, int> v;
+        for (const QString& l : QString::fromUtf8(g.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            v.insert(l.section(u'=', 0, 0), l.section(u'=', 1).toInt());
+        if (v.value(QStringLiteral("WIDTH")) == 22 && v.value(QStringLiteral("HEIGHT")) == 22)
+            return {v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), 22, 22};
+    }
+    return {};
 }
 
 int xdotool(const QStringList& argumentos)

@@ -2,6 +2,7 @@
 // What the suites on a real X server ask the server, and the programs they drive it with. Every call
 // goes through Qt's own X connection, so the test must run on the xcb platform.
 #include <QImage>
+#include <QRect>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ bool temEstado(xcb_window_t w, const char* estado);
 QList<xcb_window_t> janelasDe(qint64 pid, bool* algumaSobreposta = nullptr);
 // Runs xdotool with `argumentos` and waits for it; its exit code.
 int xdotool(const QStringList& argumentos);
+// The program's icon docked in the tray: the 22 × 22 window among those `xdotool search` finds with
+// `busca`; an empty rectangle when there is none yet.
+QRect iconeNaBandeja(const QStringList& busca);
 // Every screen of the server grabbed as a capture grabs it, saved to `arquivo` to look at; a null image
 // (and a warning) when the grab fails.
 QImage fotografarTelas(const QString& arquivo);

@@ -67,20 +67,7 @@ QStringList tiposNaAreaDeTransferencia()
 // Where the program's icon sits in the tray: the 22 × 22 window it docked there.
 QRect iconeNaBandeja()
 {
-    QProcess busca;
-    busca.start(QStringLiteral("xdotool"), {"search", "--class", "retratito"});
-    busca.waitForFinished(5000);
-    for (const QString& id : QString::fromUtf8(busca.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        QProcess g;
-        g.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
-        g.waitForFinished(5000);
-        QMap<QString, int> v;
-        for (const QString& l : QString::fromUtf8(g.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-            v.insert(l.section(u'=', 0, 0), l.section(u'=', 1).toInt());
-        if (v.value("WIDTH") == 22 && v.value("HEIGHT") == 22)
-            return {v.value("X"), v.value("Y"), 22, 22};
-    }
-    return {};
+    return X11Teste::iconeNaBandeja({QStringLiteral("--class"), QStringLiteral("retratito")});
 }
 
 // Our grab of the shortcut fails while the program holds it.

@@ -76,20 +76,7 @@ qint64 copiaComJanela(const QString& exe)
 // The program's icon docked in the tray: its 22 × 22 window.
 QRect iconeNaBandeja(qint64 pid)
 {
-    QProcess busca;
-    busca.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    busca.waitForFinished(10000);
-    for (const QString& id : QString::fromUtf8(busca.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        QProcess g;
-        g.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
-        g.waitForFinished(10000);
-        QMap<QString, int> v;
-        for (const QString& l : QString::fromUtf8(g.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-            v.insert(l.section(u'=', 0, 0), l.section(u'=', 1).toInt());
-        if (v.value("WIDTH") == 22 && v.value("HEIGHT") == 22)
-            return {v.value("X"), v.value("Y"), 22, 22};
-    }
-    return {};
+    return X11Teste::iconeNaBandeja({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
 }
 
 bool sobrepostaDe(qint64 pid)
