@@ -146,6 +146,11 @@ private:
     void escolher(Ferramenta f) const { vista->escolher(f, false); }
     void comando(quint16 codigo, const QString& letra) const { d.enviar(*d.tecla(codigo, letra, true)); }
     void desfazer() const { comando(6, QStringLiteral("z")); }
+    void desfazerSe(bool marcou) const
+    {
+        if (marcou)
+            desfazer();
+    }
     void duplicar() const { comando(2, QStringLiteral("d")); }
     void tecla(quint16 codigo, const QString& caracteres) const { d.enviar(*d.tecla(codigo, caracteres, false)); }
     void esc() const { tecla(53, {}); }
@@ -285,8 +290,10 @@ void Roteiro::embaralharPeloGancho()
     conferir(QStringLiteral("Descriptografar: leu o embaralhado e voltou ao texto original"),
              segunda.size() == 1 && lido(primeira) && escrito(segunda) == lido(primeira));
     gravar(QStringLiteral("12-descriptografado.png"));
-    desfazer();
-    desfazer();
+    // Only a reading that gave lines left a mark: undoing more would take earlier stages' marks and fail
+    // checks that do not read at all.
+    desfazerSe(!primeira.isEmpty());
+    desfazerSe(!segunda.isEmpty());
     conferir(QStringLiteral("desfazer tira o embaralhado e o descriptografado"), iguais(foto(), baseEmbaralhar));
 }
 
@@ -299,15 +306,16 @@ QCoro::Task<> Roteiro::embaralharPeloMouse()
     gravar(QStringLiteral("13-escolhendo-embaralhar.png"));
     d.soltar({690, 574});
 
-    // The reading runs on the scrambler's thread; its mark arrives through the event loop.
+    // The reading runs on the scrambler's thread; its mark arrives through the event loop. A reading that
+    // gave nothing is handled too: waiting longer would not bring a mark.
     int n = 0;
-    while (iguais(foto(), baseEmbaralhar) && n < 50) {
+    while (iguais(foto(), baseEmbaralhar) && vista->leiturasPendentes() > 0 && n < 50) {
         co_await QCoro::sleepFor(100ms);
         ++n;
     }
-    conferir(QStringLiteral("Embaralhar pelo mouse: aparece depois da leitura (%1 ms)").arg(n * 100),
-             diferentes(foto(), baseEmbaralhar));
-    desfazer();
+    const bool apareceu = diferentes(foto(), baseEmbaralhar);
+    conferir(QStringLiteral("Embaralhar pelo mouse: aparece depois da leitura (%1 ms)").arg(n * 100), apareceu);
+    desfazerSe(apareceu);
     conferir(QStringLiteral("desfazer tira o embaralhado feito pelo mouse"), iguais(foto(), baseEmbaralhar));
 }
 
@@ -374,8 +382,8 @@ void Roteiro::senhaNoEditor()
     linha(QStringLiteral("      com senha, descriptografado: ") + juntar(quinta, true));
     conferir(QStringLiteral("senha certa: volta ao texto original"),
              quinta.size() == 1 && lido(terceira) && escrito(quinta) == lido(terceira));
-    desfazer();
-    desfazer();
+    desfazerSe(!terceira.isEmpty());
+    desfazerSe(!quinta.isEmpty());
     conferir(QStringLiteral("desfazer tira os dois"), iguais(foto(), baseEmbaralhar));
 
     Embaralhar::senha() = QString();
