@@ -1,7 +1,7 @@
 #!/bin/sh
 # Dependencies run one way: a folder may include its own headers and those of folders below it.
-# Fails on every include that reaches up. tools/ is an island: it includes nothing of ours outside
-# itself and nothing includes it.
+# Fails on every include that reaches up. tools/ stands aside: a tool may include the libraries below the
+# window kit (platform, cloud, scrambler, updater, nucleo) and nothing above them; nothing includes tools/.
 #   camadas.sh SOURCE_DIR
 set -u
 cd "${1:-.}" || exit 2
@@ -23,9 +23,16 @@ for f in $(find platform cloud scrambler updater nucleo kit editor app scenarios
   grep -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$f" | sed 's/.*"\(.*\)"/\1/' | while read -r inc; do
     case "$inc" in */*) alvo="$inc" ;; *) alvo="$(dirname "$f")/$inc" ;; esac
     para=$(nivel "$alvo")
-    if [ "${f%%/*}" = tools ] || [ "${alvo%%/*}" = tools ]; then
-      if [ "${f%%/*}" != "${alvo%%/*}" ] && { [ -n "$para" ] || [ "${alvo%%/*}" = tools ]; }; then
+    if [ "${alvo%%/*}" = tools ]; then
+      if [ "${f%%/*}" != tools ]; then
         echo "$f inclui $inc, atravessando a borda de tools/"
+        echo x
+      fi
+      continue
+    fi
+    if [ "${f%%/*}" = tools ]; then
+      if [ -n "$para" ] && [ "$para" -gt 2 ]; then
+        echo "$f inclui $inc, acima das bibliotecas que uma ferramenta pode usar"
         echo x
       fi
       continue
