@@ -181,10 +181,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
         // Ctrl+click opens the menu instead of capturing. The program reads the modifiers when it handles
         // the click, so Ctrl stays down until the menu is there, as a person's finger would.
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1"});
+        // Under a slow build a click on trayer's icon right after the capture closed has been seen lost; a
+        // person would click again, so the test does too, at most three times.
         const auto soltaCtrl = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl"}); });
         bool menu = false;
-        QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &menu), menu), 10000);
+        for (int vez = 0; vez < 3 && !menu; ++vez) {
+            QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl"});
+            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", x0, y0, "keydown", "ctrl", "click", "1"});
+            menu = QTest::qWaitFor([&] { return (janelasDe(pid, &menu), menu); }, 5000);
+        }
+        QVERIFY(menu);
         QTest::qWait(300);
         QCOMPARE(janelasDe(pid).size(), 0);
         QProcess::execute(QStringLiteral("xdotool"), {"keyup", "ctrl"});
