@@ -20,13 +20,6 @@ QPointer<PainelSenha> PainelSenha::fechado;
 namespace {
 constexpr qreal raio = 9;
 
-QPainterPath contorno(const QRectF& r)
-{
-    QPainterPath p;
-    p.addRoundedRect(r, raio, raio);
-    return p;
-}
-
 QFont fonte(int px, bool negrito = false)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -50,7 +43,7 @@ PainelSenha::PainelSenha(QWidget* pai) : QWidget(pai), campo_(new QLineEdit(this
         setAttribute(Qt::WA_NoSystemBackground);
     } else {
         // Nothing composites translucency: a shaped window gives the round corners.
-        setMask(QRegion(contorno(QRectF(rect())).toFillPolygon().toPolygon()));
+        Tema::mascaraRedonda(this, raio);
     }
 
     auto* titulo = new QLabel(QStringLiteral("Senha do Embaralhar"), this);
@@ -191,7 +184,7 @@ void PainelSenha::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QPainterPath forma = contorno(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPainterPath forma = Tema::contorno(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), raio);
     QColor fundo = Tema::noite;
     fundo.setAlphaF(0.97);
     if (!translucido)

@@ -20,13 +20,6 @@
 namespace {
 constexpr qreal raio = 12;
 
-QPainterPath contorno(const QRectF& r)
-{
-    QPainterPath p;
-    p.addRoundedRect(r, raio, raio);
-    return p;
-}
-
 class AvisoView : public QWidget {
 public:
     std::function<void()> aoClicar;
@@ -44,7 +37,7 @@ protected:
         } else {
             p.fillRect(rect(), Tema::noite);
         }
-        const QPainterPath forma = contorno(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const QPainterPath forma = Tema::contorno(QRectF(rect()).adjusted(1, 1, -1, -1), raio);
         QColor fundo = Tema::noite;
         fundo.setAlphaF(0.97);
         p.fillPath(forma, fundo);
@@ -116,7 +109,7 @@ Aviso::Aviso(const QString& titulo, const QString& texto, const std::optional<QS
 
     if (!comCompositor) {
         // A shaped window gives the rounded corners where nothing composites translucency.
-        view->setMask(QRegion(contorno(QRectF(view->rect())).toFillPolygon().toPolygon()));
+        Tema::mascaraRedonda(view, raio);
     }
 
     auto* timer = new QTimer(view);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorSpace>
 #include <QStyleFactory>
+#include <QRegion>
 #include <QWidget>
 #include <cmath>
 
@@ -45,6 +46,18 @@ void aplicarEscuro(QWidget* w)
     if (fusion)
         w->setStyle(fusion);
     w->setPalette(escuro());
+}
+
+QPainterPath contorno(const QRectF& r, qreal raio)
+{
+    QPainterPath p;
+    p.addRoundedRect(r, raio, raio);
+    return p;
+}
+
+void mascaraRedonda(QWidget* w, qreal raio)
+{
+    w->setMask(QRegion(contorno(QRectF(w->rect()), raio).toFillPolygon().toPolygon()));
 }
 } // namespace Tema
 

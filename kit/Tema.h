@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QPainterPath>
 #include <QPalette>
 #include <functional>
 
@@ -14,6 +15,10 @@ namespace Tema {
 // set only on the windows, menus and panels that are meant to be dark.
 const QPalette& escuro();
 void aplicarEscuro(QWidget* w);
+// The rounded outline of the dark floating windows (toasts, the password panel).
+QPainterPath contorno(const QRectF& r, qreal raio);
+// Where nothing composites translucency, a shaped window gives those round corners.
+void mascaraRedonda(QWidget* w, qreal raio);
 } // namespace Tema
 
 class ItemMenu : public QAction {
