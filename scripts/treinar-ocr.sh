@@ -3,7 +3,9 @@
 # with retratito-treino-ocr, trains a small LSTM network for a bounded time, continuing from the committed
 # checkpoint when there is one, writes the model and the checkpoint, and measures the model on held-out lines.
 #
-#   treinar-ocr.sh [--minutos N] [--linhas N] [--semente N] [--amostras PASTA] [--do-zero] [--so-avaliar]
+#   treinar-ocr.sh [--minutos N] [--linhas N] [--semente N] [--taxa R] [--amostras PASTA] [--do-zero] [--so-avaliar]
+#
+# --taxa R continues at learning rate R (lstmtraining otherwise keeps the rate stored in the checkpoint).
 #
 # Work folder (generated lines, checkpoints, logs; never in git): $RETRATITO_TREINO, else build/treino-ocr.
 # The texts of the quality suite and the held-out sentences (tests/embaralhar/amostras) are kept out of the
@@ -23,6 +25,7 @@ SO_AVALIAR=0
 # a few thousand lines; three stacked ones stayed there for over ten thousand.
 REDE='[1,36,0,1 Ct3,3,16 Mp3,3 Lfys64 Lbx128 O1c1]'
 TAXA=0.002
+NOVA_TAXA=
 # The password the quality suite scrambles with; the held-out keyed lines use it too.
 SENHA_AVALIACAO='casa nova 42'
 PARTES=8
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
     --minutos) MINUTOS=$2; shift 2 ;;
     --linhas) LINHAS=$2; shift 2 ;;
     --semente) SEMENTE=$2; shift 2 ;;
+    --taxa) NOVA_TAXA=$2; shift 2 ;;
     --amostras) AMOSTRAS=$(cd "$2" && pwd); shift 2 ;;
     --do-zero) DO_ZERO=1; shift ;;
     --so-avaliar) SO_AVALIAR=1; shift ;;
@@ -146,7 +150,8 @@ partida=()
 if [ "$DO_ZERO" = 0 ] && [ -s "$MODELO/retratito.checkpoint" ]; then
   cp "$MODELO/retratito.checkpoint" "$SALVO"
   partida=(--continue_from "$SALVO")
-  diz "continuando de scrambler/modelo/retratito.checkpoint"
+  [ -z "$NOVA_TAXA" ] || partida+=(--reset_learning_rate --learning_rate "$NOVA_TAXA")
+  diz "continuando de scrambler/modelo/retratito.checkpoint${NOVA_TAXA:+, taxa $NOVA_TAXA}"
 else
   rm -f "$SALVO"
   partida=(--net_spec "$REDE" --learning_rate "$TAXA")
