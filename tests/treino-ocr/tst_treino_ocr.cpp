@@ -169,6 +169,47 @@ private slots:
         QVERIFY(viuAzulejo);
     }
 
+    // Lines read back without an error go through the scrambler's own judgement: a plain sentence comes back
+    // every way; a wrong password that happens to map one word onto a real one passes the confirmation; a
+    // correct word the dictionary lacks is "repaired". Counts and the partial line's whole text follow.
+    void tetoDoJulgamento_data()
+    {
+        QTest::addColumn<QString>("frase");
+        QTest::addColumn<QString>("senhaErrada");
+        QTest::addColumn<QString>("falha");
+        QTest::addColumn<QString>("conta");
+        QTest::newRow("volta sempre") << QStringLiteral("O gato dorme na cadeira da cozinha.") << QStringLiteral("sol amarelo") << QString()
+                                      << QStringLiteral("teto: K 1/1 L 1/1 M 1/1");
+        QTest::newRow("senha errada acha palavra")
+            << QStringLiteral("O total ficou em R$ 1.249,90 no cartão.") << QStringLiteral("sol amarelo")
+            << QStringLiteral("FALHA M O total ficou em R$ 1.249,90 no cartão.  →  R doura ") << QStringLiteral("teto: K 1/1 L 1/1 M 0/1");
+        QTest::newRow("pedaço: a linha toda")
+            << QStringLiteral("Sua nova senha de acesso é Maracuja#58 a partir de hoje.\tMaracuja#58") << QStringLiteral("sol amarelo")
+            << QStringLiteral("Maratuja#58") << QStringLiteral("teto: K 1/1 L 0/1 M 1/1");
+        QTest::newRow("sem senha errada") << QStringLiteral("O gato dorme.") << QString() << QString() << QStringLiteral("falhou");
+        QTest::newRow("senha errada igual") << QStringLiteral("O gato dorme.") << QStringLiteral("casa nova 42") << QString()
+                                            << QStringLiteral("falhou");
+    }
+    void tetoDoJulgamento()
+    {
+        QFETCH(QString, frase);
+        QFETCH(QString, senhaErrada);
+        QFETCH(QString, falha);
+        QFETCH(QString, conta);
+        QTemporaryDir dir;
+        const QString arq = dir.filePath(QStringLiteral("frases.txt"));
+        escrever(arq, frase + u'\n');
+        QStringList args{QStringLiteral("--teto"), arq, QStringLiteral("--senha"), QStringLiteral("casa nova 42")};
+        if (!senhaErrada.isEmpty())
+            args << QStringLiteral("--senha-errada") << senhaErrada;
+        const QString relato = rodar(args);
+        QVERIFY2(relato.trimmed().endsWith(conta), qPrintable(relato));
+        if (falha.isEmpty())
+            QVERIFY2(!relato.contains(QStringLiteral("FALHA")), qPrintable(relato));
+        else
+            QVERIFY2(relato.contains(falha), qPrintable(relato));
+    }
+
     // The same seed draws the same lines; another seed, others.
     void sementeRepete()
     {

@@ -2,6 +2,7 @@
 // Each line is a PNG, a WordStr .box file and a .gt.txt with the text drawn. A seed makes a run reproducible.
 #include "scrambler/Embaralhar.h"
 #include "tools/treino-ocr/Gerador.h"
+#include "tools/treino-ocr/Teto.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -39,6 +40,44 @@ bool salvar(const QString& base, const Amostra& a)
            && gravar(base + QStringLiteral(".box"), caixaWordStr(a.texto, a.linha, a.imagem.height()))
            && gravar(base + QStringLiteral(".gt.txt"), a.texto + u'\n');
 }
+// Whole lines, as the quality suite counts them (K without a password, L with it, M: the wrong password must
+// change nothing), but read back without a single error: what the judgement alone allows. Of a line with a TAB
+// (a partial line of the suite) the whole line before it.
+int medirTeto(const QStringList& arquivos, const QString& senha, const QString& senhaErrada)
+{
+    if (senha.isEmpty() || senhaErrada.isEmpty() || senha == senhaErrada) {
+        std::fprintf(stderr, "--teto pede --senha e uma --senha-errada diferente\n");
+        return 2;
+    }
+    const auto certa = Embaralhar::Chave::criar(senha), outra = Embaralhar::Chave::criar(senhaErrada);
+    int k = 0, l = 0, m = 0, n = 0;
+    const auto conferir = [](bool ok, int& conta, const char* tipo, const QString& frase, const QString& volta) {
+        if (ok)
+            ++conta;
+        else
+            std::printf("FALHA %s %s  →  %s\n", tipo, qPrintable(frase), qPrintable(volta));
+    };
+    for (const QString& arquivo : arquivos) {
+        const QStringList ls = lerLinhas(arquivo);
+        if (ls.isEmpty()) {
+            std::fprintf(stderr, "sem textos em %s\n", qPrintable(arquivo));
+            return 2;
+        }
+        for (const QString& linha : ls) {
+            const QString frase = linha.section(u'\t', 0, 0).trimmed();
+            ++n;
+            QString volta = voltaPerfeita(frase, {}, nullptr, nullptr);
+            conferir(volta == frase, k, "K", frase, volta);
+            volta = voltaPerfeita(frase, {}, certa, certa);
+            conferir(volta == frase, l, "L", frase, volta);
+            bool mudou = false;
+            volta = voltaPerfeita(frase, {}, certa, outra, &mudou);
+            conferir(!mudou, m, "M", frase, volta);
+        }
+    }
+    std::printf("teto: K %d/%d L %d/%d M %d/%d\n", k, n, l, n, m, n);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,14 +99,20 @@ int main(int argc, char** argv)
     const QCommandLineOption frases(QStringLiteral("frases"), QStringLiteral("Em vez de treino: desenha estas frases (claras, tabela fixa e com a senha)."),
                                     QStringLiteral("arquivo"));
     const QCommandLineOption senha(QStringLiteral("senha"), QStringLiteral("Senha das frases embaralhadas com chave."), QStringLiteral("texto"));
+    const QCommandLineOption teto(QStringLiteral("teto"),
+                                  QStringLiteral("Em vez de treino: o que o julgamento devolve destas frases lidas sem erro nenhum (K, L e M)."),
+                                  QStringLiteral("arquivo"));
+    const QCommandLineOption errada(QStringLiteral("senha-errada"), QStringLiteral("Senha errada do --teto."), QStringLiteral("texto"));
     const QCommandLineOption letras(QStringLiteral("alfabeto"), QStringLiteral("Escreve o alfabeto do reconhecedor e sai."));
     const QCommandLineOption cru(QStringLiteral("cru"), QStringLiteral("Sem o preparo do leitor (tamanho, cinza, contraste)."));
-    cl.addOptions({saida, linhas, semente, parte, dicionario, proibidas, frases, senha, letras, cru});
+    cl.addOptions({saida, linhas, semente, parte, dicionario, proibidas, frases, senha, letras, cru, teto, errada});
     cl.process(app);
     if (cl.isSet(letras)) {
         std::printf("%s\n", alfabeto().toUtf8().constData());
         return 0;
     }
+    if (cl.isSet(teto))
+        return medirTeto(cl.values(teto), cl.value(senha), cl.value(errada));
     if (!cl.isSet(saida)) {
         std::fprintf(stderr, "falta --saida\n");
         return 2;
