@@ -15,6 +15,8 @@ QString voltaPerfeita(const QString& claro, const QString& pedaco, const std::sh
     const qsizetype onde = lida.indexOf(alvo);
     if (onde >= 0)
         lida.replace(onde, alvo.size(), cifra ? cifra->aplicar(alvo, false) : trocar(alvo));
+    // The reader repairs every line it reads back, a right one too.
+    lida = corrigirLeitura(lida, chave != nullptr);
 
     // Boxes from the font's advances, so gaps between words are what a picture of the line would show.
     QFont f(fonte().family());
