@@ -19,6 +19,8 @@ QPointer<PainelSenha> PainelSenha::fechado;
 
 namespace {
 constexpr qreal raio = 9;
+// Left and right margin of the contents, and their width.
+constexpr int margem = 12, miolo = PainelSenha::largura - 2 * margem;
 
 QFont fonte(int px, bool negrito = false)
 {
@@ -48,12 +50,12 @@ PainelSenha::PainelSenha(QWidget* pai) : QWidget(pai), campo_(new QLineEdit(this
 
     auto* titulo = new QLabel(QStringLiteral("Senha do Embaralhar"), this);
     titulo->setFont(fonte(12, true));
-    titulo->setGeometry(12, 8, 246, 16);
+    titulo->setGeometry(margem, 8, miolo, 16);
     QPalette branco = titulo->palette();
     branco.setColor(QPalette::WindowText, Qt::white);
     titulo->setPalette(branco);
 
-    campo_->setGeometry(12, 32, 246, 24);
+    campo_->setGeometry(margem, 32, miolo, 24);
     campo_->setEchoMode(QLineEdit::Password);
     campo_->setPlaceholderText(QStringLiteral("vazia = sem senha"));
     campo_->setFont(fonte(13));
@@ -63,10 +65,10 @@ PainelSenha::PainelSenha(QWidget* pai) : QWidget(pai), campo_(new QLineEdit(this
     // Whole pixels only, and a wide desktop font gets smaller so the line stays whole.
     for (int px = 11; px >= 8; --px) {
         nota->setFont(fonte(px));
-        if (QFontMetrics(nota->font()).horizontalAdvance(nota->text()) <= 246)
+        if (QFontMetrics(nota->font()).horizontalAdvance(nota->text()) <= miolo)
             break;
     }
-    nota->setGeometry(12, 62, 246, 16);
+    nota->setGeometry(margem, 62, miolo, 16);
     QPalette cinza = nota->palette();
     cinza.setColor(QPalette::WindowText, Tema::nota);
     nota->setPalette(cinza);

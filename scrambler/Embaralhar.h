@@ -133,6 +133,11 @@ const QString& mesmaForma();
 bool linhaServe(const QString& texto, const QRectF& caixa);
 // Undoes the recogniser's usual confusions; keeps the number of characters.
 QString corrigirLeitura(const QString& texto, bool comSenha);
+// The pixels per point the recogniser reads a picture of `nativo` pixels per point at.
+double pxPorPtLido(double nativo, bool descriptografar);
+// The picture as the recogniser gets it: one smooth resample to that size; when descrambling, grey, dark
+// pictures inverted, the 1st percentile stretched to black and the median to white.
+QImage prepararLeitura(const QImage& imagem, double nativo, bool descriptografar);
 // Reads the lines of text of region `r` (view points, top-left origin) from `imagem`, which holds exactly the
 // region's pixels. Nothing when the image has no pixels or the recogniser fails; no lines is a normal answer.
 // Runs on the scrambler's thread, where the recogniser's engines live, and waits for it.

@@ -189,30 +189,31 @@ Fila& fila()
 QImage normalizar(const QImage& img)
 {
     QImage g = img.convertToFormat(QImage::Format_Grayscale8);
-    const auto mediana = [&g](double q) {
-        std::array<qint64, 256> hist{};
-        for (int y = 0; y < g.height(); ++y) {
-            const uchar* l = g.constScanLine(y);
-            for (int x = 0; x < g.width(); ++x)
-                ++hist[l[x]];
-        }
-        const qint64 alvo = qint64(q * (qint64(g.width()) * g.height() - 1));
+    std::array<qint64, 256> hist{};
+    for (int y = 0; y < g.height(); ++y) {
+        const uchar* l = g.constScanLine(y);
+        for (int x = 0; x < g.width(); ++x)
+            ++hist[l[x]];
+    }
+    const qint64 n = qint64(g.width()) * g.height();
+    // The value at fraction q of the pixels, of the picture as it is or inverted.
+    const auto quantil = [&](double q, bool invertido) {
+        const qint64 alvo = qint64(q * (n - 1));
         qint64 soma = 0;
         for (int v = 0; v < 256; ++v) {
-            soma += hist[v];
+            soma += hist[invertido ? 255 - v : v];
             if (soma > alvo)
                 return v;
         }
         return 255;
     };
-    if (mediana(0.5) < 128)
-        g.invertPixels();
-    const int baixo = mediana(0.01), meio = mediana(0.5);
-    if (meio <= baixo)
-        return g;
+    const bool inverter = quantil(0.5, false) < 128;
+    const int baixo = quantil(0.01, inverter), meio = quantil(0.5, inverter);
     std::array<uchar, 256> lut;
-    for (int v = 0; v < 256; ++v)
-        lut[v] = uchar(std::clamp((v - baixo) * 255 / (meio - baixo), 0, 255));
+    for (int v = 0; v < 256; ++v) {
+        const int u = inverter ? 255 - v : v;
+        lut[v] = meio > baixo ? uchar(std::clamp((u - baixo) * 255 / (meio - baixo), 0, 255)) : uchar(u);
+    }
     for (int y = 0; y < g.height(); ++y) {
         uchar* l = g.scanLine(y);
         for (int x = 0; x < g.width(); ++x)
@@ -250,19 +251,11 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     if (!api || r.width() <= 0 || r.height() <= 0)
         return std::nullopt;
 
-    // One smooth resample to the recogniser's size, told as the source resolution.
+    // The resample's size is told as the source resolution.
     const double nativo = imagem.width() / r.width();
-    const double alvo = std::max(minimoPxPorPt, descriptografar ? 2 * nativo : nativo);
-    QImage img = imagem;
-    if (alvo > nativo + 1e-9)
-        img = imagem.scaled(qRound(imagem.width() * alvo / nativo), qRound(imagem.height() * alvo / nativo),
-                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (descriptografar)
-        img = normalizar(img);
-    else
-        img = img.convertToFormat(QImage::Format_RGBX8888);
+    const QImage img = prepararLeitura(imagem, nativo, descriptografar);
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
-    api->SetSourceResolution(qRound(72 * alvo));
+    api->SetSourceResolution(qRound(72 * pxPorPtLido(nativo, descriptografar)));
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
         return std::nullopt;
@@ -338,6 +331,21 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     return leitura;
 }
 } // namespace
+
+double pxPorPtLido(double nativo, bool descriptografar)
+{
+    return std::max(minimoPxPorPt, descriptografar ? 2 * nativo : nativo);
+}
+
+QImage prepararLeitura(const QImage& imagem, double nativo, bool descriptografar)
+{
+    const double alvo = pxPorPtLido(nativo, descriptografar);
+    QImage img = imagem;
+    if (alvo > nativo + 1e-9)
+        img = imagem.scaled(qRound(imagem.width() * alvo / nativo), qRound(imagem.height() * alvo / nativo),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return descriptografar ? normalizar(img) : img.convertToFormat(QImage::Format_RGBX8888);
+}
 
 std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
 {

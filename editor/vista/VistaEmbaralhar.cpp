@@ -16,6 +16,14 @@ VistaCaptura::Leitor VistaCaptura::leitor = &Embaralhar::lerDepois;
 namespace {
 const QString textoLendo = QStringLiteral("lendo o texto…");
 
+// A finished reading's result; nothing when it failed or was cancelled.
+std::optional<Embaralhar::Leitura> leituraDe(const QFuture<std::optional<Embaralhar::Leitura>>& f)
+{
+    if (!f.isValid() || f.isCanceled() || f.resultCount() == 0)
+        return std::nullopt;
+    return f.result();
+}
+
 // While a finish waits for readings, the view and its toolbar take no input but Esc, which drops the wait
 // and goes on to the view as usual.
 class Espera : public QObject {
@@ -93,11 +101,7 @@ void VistaCaptura::embaralhar(const QRectF& r)
         vigia->deleteLater();
         if (!eu)
             return;
-        std::optional<Embaralhar::Leitura> leitura;
-        const QFuture<std::optional<Embaralhar::Leitura>> f = vigia->future();
-        if (f.isValid() && !f.isCanceled() && f.resultCount() > 0)
-            leitura = f.result();
-        eu->aplicarLeitura(leitura, r, d, s, clip, ponto);
+        eu->aplicarLeitura(leituraDe(vigia->future()), r, d, s, clip, ponto);
     });
     vigia->setFuture(leitor(*imagem, r, d, s));
 }
@@ -195,7 +199,6 @@ void VistaCaptura::atualizarCadeado()
     if (!b)
         return;
     b->icone = descriptografar ? Icone::desembaralhar : Icone::embaralhar;
-    b->update();
     const QString base = descriptografar
                              ? QStringLiteral("Descriptografar: arraste sobre um texto embaralhado pelo Retratito e ele "
                                               "volta ao normal (botão direito: embaralhar)")
@@ -205,7 +208,7 @@ void VistaCaptura::atualizarCadeado()
                                ? QStringLiteral(" · clique no cadeado para pôr uma senha")
                                : QStringLiteral(" · COM SENHA (clique no cadeado para trocar)");
     b->setToolTip(base + sufixo);
-    b->update(); // the dots are yellow while a password is set
+    b->update(); // the icon, and its dots, yellow while a password is set
 }
 
 void VistaCaptura::abrirSenha()
@@ -244,9 +247,10 @@ QList<QPair<QString, QString>> VistaCaptura::testeEmbaralhar(const QRectF& r, bo
         return {};
     QFuture<std::optional<Embaralhar::Leitura>> f = leitor(*imagem, r, d, Embaralhar::senha());
     f.waitForFinished();
-    if (!f.isValid() || f.isCanceled() || f.resultCount() == 0 || !f.result())
+    const std::optional<Embaralhar::Leitura> leitura = leituraDe(f);
+    if (!leitura)
         return {};
-    const QList<Embaralhar::Linha> linhas = Embaralhar::montar(*f.result());
+    const QList<Embaralhar::Linha> linhas = Embaralhar::montar(*leitura);
     if (linhas.isEmpty())
         return {};
     adicionar({Marcas::Embaralho{r, std::make_shared<const QList<Embaralhar::Linha>>(linhas), !d}, selecao.sel});

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QTextStream>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace TreinoOcr {
@@ -362,48 +361,15 @@ std::optional<Amostra> desenhar(const QString& claro, bool embaralhar, const std
     }
     const QString texto = a.texto.trimmed();
     if (adaptar) {
-        const double pf = std::max(4.0, 2 * nativo); // pixels per point after the preparation
-        a = recortar(TreinoOcr::adaptar(img, nativo), int(std::floor(banda.first * pf)), int(std::ceil(banda.second * pf)));
+        const double pf = Embaralhar::pxPorPtLido(nativo, true);
+        a = recortar(Embaralhar::prepararLeitura(img, nativo, true), int(std::floor(banda.first * pf)),
+                     int(std::ceil(banda.second * pf)));
     } else {
         a.imagem = img;
         a.linha = img.rect();
     }
     a.texto = texto;
     return a;
-}
-
-QImage adaptar(const QImage& img, double pxPorPt)
-{
-    const double alvo = std::max(4.0, 2 * pxPorPt), f = alvo / pxPorPt;
-    QImage g = img.scaled(int(std::lround(img.width() * f)), int(std::lround(img.height() * f)), Qt::IgnoreAspectRatio,
-                          Qt::SmoothTransformation)
-                   .convertToFormat(QImage::Format_Grayscale8);
-    std::array<qint64, 256> hist{};
-    for (int y = 0; y < g.height(); ++y) {
-        const uchar* l = g.constScanLine(y);
-        for (int x = 0; x < g.width(); ++x)
-            ++hist[l[x]];
-    }
-    const qint64 n = qint64(g.width()) * g.height();
-    const auto quantil = [&](double q, bool invertido) {
-        qint64 soma = 0;
-        for (int i = 0; i < 256; ++i) {
-            soma += hist[invertido ? 255 - i : i];
-            if (soma * 1.0 >= q * n)
-                return i;
-        }
-        return 255;
-    };
-    const bool inverter = quantil(0.5, false) < 128;
-    const int baixo = quantil(0.01, inverter), meio = quantil(0.5, inverter);
-    for (int y = 0; y < g.height(); ++y) {
-        uchar* l = g.scanLine(y);
-        for (int x = 0; x < g.width(); ++x) {
-            const int v = inverter ? 255 - l[x] : l[x];
-            l[x] = meio > baixo ? uchar(std::clamp((v - baixo) * 255 / (meio - baixo), 0, 255)) : uchar(v);
-        }
-    }
-    return g;
 }
 
 Amostra recortar(const QImage& cinza, int topo, int base)

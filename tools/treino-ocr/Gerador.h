@@ -74,9 +74,6 @@ struct Amostra {
 std::optional<Amostra> desenhar(const QString& claro, bool embaralhar, const std::shared_ptr<Embaralhar::Chave>& chave,
                                 const Estilo& e, bool adaptar, QRandomGenerator& rng);
 
-// The reader's preparation: one smooth resample to max(4, 2 × native) pixels per point, grey, dark pictures
-// inverted, the 1st percentile stretched to black and the median to white.
-QImage adaptar(const QImage& img, double pxPorPt);
 // The recogniser cuts a line from its lowest descender to its highest ascender, whatever letters it holds:
 // the ink's box grown to the band from `topo` to `base` (picture rows). The picture is cut to that box
 // with a margin; `linha` is then the box inside the cut picture. The whole picture when it has no ink.
