@@ -1,15 +1,27 @@
 #!/bin/bash
 # Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
 # pictures folder live in a temporary folder, so no test touches the user's files.
-#   ambiente.sh [--xvfb WxH] [--branca] [--escala S] [--duas-telas] [--wm] [--chaveiro] [--usa PROGRAMA]...
-#               [--nuvem EXE | --nuvem-site EXE] -- command...
+#   ambiente.sh [--portas] [--xvfb WxH] [--branca] [--escala S] [--duas-telas] [--wm] [--chaveiro]
+#               [--usa PROGRAMA]... [--nuvem EXE | --nuvem-site EXE] -- command...
 # --branca gives Xvfb a white root window (it is black otherwise): for tests that measure brightness.
 # --usa names a program the test itself starts; like the ones started here, it must be installed
 # (scripts/install-deps.sh) or the test fails saying which one is missing.
 # --nuvem starts the local cloud stand-in EXE (retratito-nuvem-local) on its fixed ports, waits for its
 # readiness line and exports RETRATITO_SITE and RETRATITO_NUVEM_CONTROLE; the test must hold
 # RESOURCE_LOCK nuvem-local. --nuvem-site opens only its site and control ports, which need no lock.
+# --portas holds a machine-wide lock for the test's whole life: the stand-in's fixed ports are one per
+# machine, so the tests that open them take turns across test runs in other build folders too (ctest's
+# RESOURCE_LOCK only orders the tests of one run).
 set -u
+if [ "${1:-}" = --portas ]; then
+  shift
+  if [ -z "${RETRATITO_PORTAS_TRAVADAS:-}" ]; then
+    # flock keeps the lock itself (-o), so a stray child of the test cannot hold it after the test.
+    trava=${TMPDIR:-/tmp}/retratito-portas-nuvem.lock
+    [ -e "$trava" ] || (umask 0; : >"$trava") 2>/dev/null
+    exec env RETRATITO_PORTAS_TRAVADAS=1 flock -o "$trava" "$0" "$@"
+  fi
+fi
 tamanho="" branca=() escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
 while [ $# -gt 0 ]; do
   case "$1" in
