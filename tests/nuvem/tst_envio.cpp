@@ -546,8 +546,9 @@ private slots:
         const QJsonObject leitura{{"metodo", "GET"}, {"prefixo", docs + "/qz_contas/"}, {"status", 401}};
         const QJsonObject commit{{"metodo", "POST"}, {"prefixo", docs + ":commit"}, {"status", 401}};
         const QJsonObject imagem{{"metodo", "POST"}, {"prefixo", objs}, {"status", 401}};
-        auto duas = [](QJsonObject f) {
-            f.insert("vezes", 2);
+        // The same refusal with one more field: "vezes" (how many in a row), "depois" (after how many).
+        auto com = [](QJsonObject f, const char* campo, int n) {
+            f.insert(QLatin1String(campo), n);
             return f;
         };
         using L = QList<QJsonObject>;
@@ -567,17 +568,14 @@ private slots:
         QTest::newRow("vencidos, renovação sem rede")
             << true << "" << L{{{"prefixo", "/" + Config::embutidos().hostToken + "/v1/token"}, {"status", 503}}}
             << qint64(10) << "rede" << 1 << qint64(2);
-        QTest::newRow("401 duas vezes na leitura") << false << "" << L{duas(leitura)} << qint64(10) << "sessao" << 1
+        QTest::newRow("401 duas vezes na leitura") << false << "" << L{com(leitura, "vezes", 2)} << qint64(10) << "sessao" << 1
                                                    << qint64(2);
-        QTest::newRow("401 duas vezes no commit") << false << "" << L{duas(commit)} << qint64(200) << "sessao" << 1
+        QTest::newRow("401 duas vezes no commit") << false << "" << L{com(commit, "vezes", 2)} << qint64(200) << "sessao" << 1
                                                   << qint64(2);
         // The undo renews for itself and still takes the print back; the day's count stays spent.
         QTest::newRow("401 duas vezes na imagem, uma no desfazer")
-            << false << "" << L{duas(imagem), [&] {
-                   QJsonObject f = commit;
-                   f.insert("depois", 1);
-                   return f;
-               }()} << qint64(200) << "sessao" << 2 << qint64(3);
+            << false << "" << L{com(imagem, "vezes", 2), com(commit, "depois", 1)} << qint64(200) << "sessao" << 2
+            << qint64(3);
     }
 
     // A token the services refuse costs one renewal and one more try of the refused request; only
