@@ -152,22 +152,35 @@ QJsonObject escritaConta(const Sessao& sessao, const Conta& conta, const std::op
     };
 }
 
-QCoro::Task<Conta> lerConta(Sessao& sessao, QString token)
+namespace {
+QString enderecoConta(const Sessao& sessao) { return Config::firestore() + QStringLiteral("/qz_contas/") + sessao.uid; }
+
+Conta contaDe(const Http::Resposta& r)
 {
-    const Http::Resposta r = co_await Http::pedir(QStringLiteral("GET"),
-                                                  Config::firestore() + QStringLiteral("/qz_contas/") + sessao.uid,
-                                                  std::nullopt, std::nullopt, {}, bearer(token));
     if (r.status == 404)
-        co_return Conta{};
+        return Conta{};
     if (r.status != 200)
         throw falha(r.status, r.texto);
     const QJsonObject campos = objeto(r.texto).value(QLatin1String("fields")).toObject();
-    co_return Conta{inteiro(campos, QStringLiteral("total")), inteiro(campos, QStringLiteral("hoje")),
-                    quando(campos, QStringLiteral("dia"))};
+    return Conta{inteiro(campos, QStringLiteral("total")), inteiro(campos, QStringLiteral("hoje")),
+                 quando(campos, QStringLiteral("dia"))};
+}
+} // namespace
+
+QCoro::Task<Conta> lerConta(Credencial& c)
+{
+    co_return contaDe(co_await pedirComo(c, QStringLiteral("Bearer "), QStringLiteral("GET"), enderecoConta(c.sessao)));
 }
 
-QCoro::Task<std::optional<Antiga>> maisAntiga(Sessao& sessao, QString token)
+QCoro::Task<Conta> lerConta(Sessao& sessao, QString token)
 {
+    co_return contaDe(co_await Http::pedir(QStringLiteral("GET"), enderecoConta(sessao), std::nullopt, std::nullopt, {},
+                                           bearer(token)));
+}
+
+QCoro::Task<std::optional<Antiga>> maisAntiga(Credencial& c)
+{
+    const Sessao& sessao = c.sessao;
     const QJsonObject filtro{
         {QStringLiteral("field"), QJsonObject{{QStringLiteral("fieldPath"), QStringLiteral("dono")}}},
         {QStringLiteral("op"), QStringLiteral("EQUAL")},
@@ -178,9 +191,9 @@ QCoro::Task<std::optional<Antiga>> maisAntiga(Sessao& sessao, QString token)
          QJsonObject{{QStringLiteral("from"), QJsonArray{QJsonObject{{QStringLiteral("collectionId"), QStringLiteral("qz_prints")}}}},
                      {QStringLiteral("where"), QJsonObject{{QStringLiteral("fieldFilter"), filtro}}}}},
     };
-    const Http::Resposta r = co_await Http::pedir(QStringLiteral("POST"), Config::firestore() + QStringLiteral(":runQuery"),
-                                                  compacto(consulta).toUtf8(), QStringLiteral("application/json"), {},
-                                                  bearer(token));
+    const Http::Resposta r = co_await pedirComo(c, QStringLiteral("Bearer "), QStringLiteral("POST"),
+                                                Config::firestore() + QStringLiteral(":runQuery"),
+                                                compacto(consulta).toUtf8(), QStringLiteral("application/json"));
     if (r.status != 200)
         throw falha(r.status, r.texto);
 
@@ -211,12 +224,12 @@ QCoro::Task<std::optional<Antiga>> maisAntiga(Sessao& sessao, QString token)
     co_return linhas.front().antiga;
 }
 
-QCoro::Task<> commit(QString token, QJsonArray escritas)
+QCoro::Task<> commit(Credencial& c, QJsonArray escritas)
 {
     const QJsonObject corpo{{QStringLiteral("writes"), escritas}};
-    const Http::Resposta r = co_await Http::pedir(QStringLiteral("POST"), Config::firestore() + QStringLiteral(":commit"),
-                                                  compacto(corpo).toUtf8(), QStringLiteral("application/json"), {},
-                                                  bearer(token));
+    const Http::Resposta r = co_await pedirComo(c, QStringLiteral("Bearer "), QStringLiteral("POST"),
+                                                Config::firestore() + QStringLiteral(":commit"),
+                                                compacto(corpo).toUtf8(), QStringLiteral("application/json"));
     if (r.status != 200)
         throw falha(r.status, r.texto);
 }

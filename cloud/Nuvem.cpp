@@ -65,8 +65,6 @@ Fila& fila()
     return f;
 }
 
-QString firebase(const QString& token) { return QStringLiteral("Firebase ") + token; }
-
 // The first n user-perceived characters, so that an accent or an emoji is never cut in half.
 QString primeirosCaracteres(const QString& texto, int n)
 {
@@ -121,11 +119,33 @@ QByteArray corpoMultipart(const QString& fronteira, const QByteArray& metadados,
     return corpo;
 }
 
-QCoro::Task<> apagarArquivo(QString token, QString id, bool visitante)
+// A 401 is the service refusing the token before it looks at the request: nothing was read or
+// written, so the same request with a renewed token does what the first would have done. Only the
+// requests of an upload, its undo and a deletion come here, and each would be harmless to send
+// twice even had the first one gone through:
+// - the account read and the oldest-print search only read;
+// - a commit applies all of its writes or none; the account write sets the counters as they were
+//   read, not by increment, and a print document it creates or puts back must not exist yet, so a
+//   second application would be refused whole, never counted twice;
+// - the image goes under its own new name, and a repeat that fails is taken back by the undo like
+//   any failed image;
+// - deleting an object that is already gone counts as done.
+// A second 401 is the service's last word: the session is over ("sessao", through falha()).
+QCoro::Task<Http::Resposta> pedirComo(Credencial& c, QString esquema, QString metodo, QString endereco,
+                                      std::optional<QByteArray> corpo, std::optional<QString> tipo,
+                                      QMap<QString, QString> extras)
 {
-    const Http::Resposta r =
-        co_await Http::pedir(QStringLiteral("DELETE"), Config::storage() + u'/' + codificar(nomeObjeto(visitante, id)),
-                             std::nullopt, std::nullopt, {}, firebase(token));
+    Http::Resposta r = co_await Http::pedir(metodo, endereco, corpo, tipo, extras, esquema + c.token);
+    if (r.status != 401)
+        co_return r;
+    c.token = co_await c.sessao.renovado();
+    co_return co_await Http::pedir(metodo, endereco, corpo, tipo, extras, esquema + c.token);
+}
+
+QCoro::Task<> apagarArquivo(Credencial& c, QString id, bool visitante)
+{
+    const Http::Resposta r = co_await pedirComo(c, QStringLiteral("Firebase "), QStringLiteral("DELETE"),
+                                                Config::storage() + u'/' + codificar(nomeObjeto(visitante, id)));
     // 404: already gone, which is what was asked.
     if (r.status != 200 && r.status != 204 && r.status != 404)
         throw falha(r.status, r.texto);
@@ -183,10 +203,11 @@ namespace {
 // Takes the failed print back out of the database. When the upload had made room by deleting the
 // oldest print's document, that document is put back as the search read it and the total stays,
 // since the print it counted is back.
-QCoro::Task<> desfazer(Sessao& sessao, QString id, std::optional<Antiga> antiga)
+QCoro::Task<> desfazer(Credencial& c, QString id, std::optional<Antiga> antiga)
 {
-    const QString token = co_await sessao.token();
-    const Conta conta = co_await lerConta(sessao, token);
+    Sessao& sessao = c.sessao;
+    c.token = co_await sessao.token();
+    const Conta conta = co_await lerConta(c);
     QJsonArray escritas;
     escritas.append(escritaApagar(id));
     QJsonObject daConta = escritaConta(sessao, conta, std::nullopt, id, agora(sessao));
@@ -195,7 +216,7 @@ QCoro::Task<> desfazer(Sessao& sessao, QString id, std::optional<Antiga> antiga)
         daConta = comTotal(daConta, conta.total);
     }
     escritas.append(daConta);
-    co_await commit(token, escritas);
+    co_await commit(c, escritas);
 }
 } // namespace
 
@@ -208,7 +229,8 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
     const Fila::Vez vez(fila());
 
     const QString token = co_await sessao.token();
-    const Conta conta = co_await lerConta(sessao, token);
+    Credencial c{sessao, token};
+    const Conta conta = co_await lerConta(c);
     const Instante t = agora(sessao);
     const qint64 limite = sessao.visitante ? enviosPorDiaVisitante : enviosPorDiaConta;
     if (conta.dia && utc(*conta.dia) == utc(t) && conta.hoje >= limite)
@@ -217,7 +239,7 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
     // A full account makes room, but the oldest print's object goes only once the new one is stored.
     std::optional<Antiga> antiga;
     if (!sessao.visitante && conta.total >= printsPorConta)
-        antiga = co_await maisAntiga(sessao, token);
+        antiga = co_await maisAntiga(c);
     const std::optional<QString> apagada = antiga ? std::optional<QString>(antiga->id) : std::nullopt;
 
     const QString id = novoId(22);
@@ -227,7 +249,7 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
     if (apagada)
         escritas.append(escritaApagar(*apagada));
     escritas.append(escritaConta(sessao, conta, id, apagada, t));
-    co_await commit(token, escritas);
+    co_await commit(c, escritas);
 
     const QString nome = nomeObjeto(sessao.visitante, id);
     const QString fronteira = QStringLiteral("qz") + novoId(16);
@@ -236,10 +258,9 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
 
     std::optional<ErroQZ> erro;
     try {
-        const Http::Resposta r = co_await Http::pedir(
-            QStringLiteral("POST"), Config::storage() + QStringLiteral("?name=") + codificar(nome), corpo,
-            QStringLiteral("multipart/related; boundary=") + fronteira,
-            cabecalhosEnvio(), firebase(token));
+        const Http::Resposta r = co_await pedirComo(
+            c, QStringLiteral("Firebase "), QStringLiteral("POST"), Config::storage() + QStringLiteral("?name=") + codificar(nome),
+            corpo, QStringLiteral("multipart/related; boundary=") + fronteira, cabecalhosEnvio());
         if (r.status != 200)
             erro = falha(r.status, r.texto);
     } catch (const ErroQZ& e) {
@@ -248,7 +269,7 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
     if (erro) {
         // The caller hears the upload's own error, whatever the undo meets.
         try {
-            co_await desfazer(sessao, id, antiga);
+            co_await desfazer(c, id, antiga);
         } catch (...) {
         }
         throw *erro;
@@ -256,7 +277,7 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
     if (antiga) {
         // Its document is gone already; an object left behind costs space, not data.
         try {
-            co_await apagarArquivo(token, antiga->id, antiga->visitante);
+            co_await apagarArquivo(c, antiga->id, antiga->visitante);
         } catch (...) {
         }
     }
@@ -268,12 +289,13 @@ QCoro::Task<> apagar(Sessao& sessao, QString id, bool visitante)
     co_await fila().entrar();
     const Fila::Vez vez(fila());
     const QString token = co_await sessao.token();
-    co_await apagarArquivo(token, id, visitante);
-    const Conta conta = co_await lerConta(sessao, token);
+    Credencial c{sessao, token};
+    co_await apagarArquivo(c, id, visitante);
+    const Conta conta = co_await lerConta(c);
     QJsonArray escritas;
     escritas.append(escritaApagar(id));
     escritas.append(escritaConta(sessao, conta, std::nullopt, id, agora(sessao)));
-    co_await commit(token, escritas);
+    co_await commit(c, escritas);
 }
 
 ErroQZ falha(int status, const QString& texto)

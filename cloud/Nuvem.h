@@ -34,6 +34,14 @@ struct Antiga {
     QJsonObject campos;
 };
 
+// The identity token an operation sends, with the session that gave it. A document or object
+// request refused with 401 renews the session once and goes once more with the new token, which
+// the operation's later requests then carry.
+struct Credencial {
+    Sessao& sessao;
+    QString token;
+};
+
 // Limits of one upload.
 inline constexpr qint64 maiorImagem = 8388608;
 inline constexpr qint64 enviosPorDiaConta = 100;
@@ -49,13 +57,22 @@ QCoro::Task<Resultado> enviar(Sessao& sessao, QByteArray dados, QString tipo, in
 QCoro::Task<> apagar(Sessao& sessao, QString id, bool visitante);
 
 // The account's counters; an account without a document reads as zero. Throws ErroQZ.
+QCoro::Task<Conta> lerConta(Credencial& c);
+// The same in one request with the given token, renewing nothing: for a read outside an upload or
+// a deletion, whose renewed session nobody would store.
 QCoro::Task<Conta> lerConta(Sessao& sessao, QString token);
 // The user's print with the earliest "criado" (undated ones first, ties in the order listed).
-QCoro::Task<std::optional<Antiga>> maisAntiga(Sessao& sessao, QString token);
+QCoro::Task<std::optional<Antiga>> maisAntiga(Credencial& c);
 // Applies the writes together or not at all. Throws ErroQZ.
-QCoro::Task<> commit(QString token, QJsonArray escritas);
+QCoro::Task<> commit(Credencial& c, QJsonArray escritas);
 // Deletes a stored object; one that is already gone counts as deleted. Throws ErroQZ.
-QCoro::Task<> apagarArquivo(QString token, QString id, bool visitante);
+QCoro::Task<> apagarArquivo(Credencial& c, QString id, bool visitante);
+
+// A document or object request with "Authorization" = esquema + the operation's token, sent once
+// more after a renewal when refused with 401. Fails with ErroQZ only as Http::pedir or the renewal do.
+QCoro::Task<Http::Resposta> pedirComo(Credencial& c, QString esquema, QString metodo, QString endereco,
+                                      std::optional<QByteArray> corpo = std::nullopt,
+                                      std::optional<QString> tipo = std::nullopt, QMap<QString, QString> extras = {});
 
 // The account write from the counters as read at `agora`: total +1 with novo, -1 with apagado;
 // "hoje" restarts on a new UTC day.

@@ -121,6 +121,13 @@ QCoro::Task<QString> Sessao::token()
     co_return QString(*idToken);
 }
 
+QCoro::Task<QString> Sessao::renovado()
+{
+    co_await renovar();
+    // A renewal that went through always holds a token.
+    co_return QString(*idToken);
+}
+
 QCoro::Task<Sessao> Sessao::novoVisitante()
 {
     const Http::Resposta r = co_await Http::pedir(

@@ -23,6 +23,9 @@ public:
     QCoro::Task<> renovar();
     // The identity token, renewing first when there is none or it is stale. Throws ErroQZ.
     QCoro::Task<QString> token();
+    // Renews now, whatever the clock says, and gives the new identity token: for a token a service
+    // refused before its time. Throws ErroQZ as renovar() does.
+    QCoro::Task<QString> renovado();
     // A new guest account from an anonymous sign-up. Throws ErroQZ "rede".
     static QCoro::Task<Sessao> novoVisitante();
 

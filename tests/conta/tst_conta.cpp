@@ -5,13 +5,16 @@
 // the delegate's seams (emulator mode never touches it).
 #include "app/App.h"
 #include "app/BoasVindas.h"
+#include "cloud/Config.h"
 #include "cloud/LoginNavegador.h"
 #include "cloud/Sessao.h"
 #include "kit/BotaoAcao.h"
 #include "tests/app/apoio.h"
 #include "tests/nuvem/apoio.h"
 
+#include <QClipboard>
 #include <QCoroSignal>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -563,6 +566,65 @@ private slots:
             QCOMPARE(d.app.sessao, conta);
             QCOMPARE(d.apagados, 0);
             QVERIFY(!Aviso::atual());
+        }
+    }
+
+    // An upload whose identity token the services refuse: one renewal carries it through and the
+    // renewed account is stored; a refused renewal signs out and keeps the print on this computer.
+    void envioComTokenVencido_data()
+    {
+        QTest::addColumn<QString>("recusa"); // the renewal's refusal word; empty: renewals work
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("renovada") << "" << "Link copiado!";
+        QTest::newRow("renovação recusada") << "TOKEN_EXPIRED" << "Entre de novo";
+    }
+    void envioComTokenVencido()
+    {
+        QFETCH(QString, recusa);
+        QFETCH(QString, titulo);
+        Delegado d;
+        d.app.ajustes.salvarCopia = false;
+        d.app.ajustes.abrirLink = false;
+        auto conta = std::make_shared<Sessao>(ana(), false);
+        QVERIFY(!rodarVazio(conta->renovar()));
+        d.app.sessao = conta;
+        if (!recusa.isEmpty())
+            ctl.pedir("POST", "/usuarios", {{"uid", conta->uid}, {"recusa", recusa}});
+        ctl.pedir("POST", "/tokens/vencer");
+        ctl.pedir("DELETE", "/registro");
+        const QDir pasta(d.app.ajustes.pasta);
+        const QStringList antes = pasta.entryList({QStringLiteral("Retratito_*")});
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+
+        QCoro::waitFor(d.app.prepararEnvio(img, std::nullopt));
+        int renovacoes = 0;
+        for (const QJsonValue p : ctl.registro())
+            renovacoes += p["alvo"].toString().section('?', 0, 0).endsWith(QLatin1String("/v1/token"));
+        QCOMPARE(renovacoes, 1);
+        const auto [t, x] = avisoAtual();
+        QCOMPARE(t, titulo);
+        QStringList copias = pasta.entryList({QStringLiteral("Retratito_*")});
+        for (const QString& a : antes)
+            copias.removeOne(a);
+        const QJsonArray objetos = ctl.pedir("GET", "/objetos").toArray();
+        if (recusa.isEmpty()) {
+            QCOMPARE(d.app.sessao, conta);
+            QCOMPARE(d.salvos, 1);
+            QCOMPARE(d.apagados, 0);
+            QCOMPARE(objetos.size(), 1);
+            const QString link = Config::siteRaiz() + "/p/" + objetos[0]["name"].toString().section('/', -1);
+            QCOMPARE(QGuiApplication::clipboard()->text(), link);
+            QVERIFY2(x.startsWith(link), qPrintable(x));
+            QCOMPARE(copias, QStringList());
+        } else {
+            QVERIFY(!d.app.sessao);
+            QCOMPARE(d.salvos, 0);
+            QCOMPARE(d.apagados, 1);
+            QCOMPARE(objetos.size(), 0);
+            QCOMPARE(copias.size(), 1);
+            QCOMPARE(x, QStringLiteral("Sua sessão venceu. A print ficou salva no computador: ") + pasta.filePath(copias[0]));
+            QCOMPARE(QImage(pasta.filePath(copias[0])).size(), img.size());
         }
     }
 };

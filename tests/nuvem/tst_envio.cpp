@@ -109,6 +109,15 @@ class TstEnvio : public QObject {
                 r.append(p);
         return r;
     }
+    // Requests to the secure-token service: the renewals.
+    int contarRenovacoes()
+    {
+        int n = 0;
+        for (const QJsonValue p : pedidos("identidade"))
+            n += p["alvo"].toString().section('?', 0, 0).endsWith("/v1/token");
+        return n;
+    }
+
     // Writes of the commits, in order.
     QList<QJsonArray> commits()
     {
@@ -496,17 +505,19 @@ private slots:
         QCOMPARE(p["legenda"].toObject()["stringValue"].toString(), guardada);
     }
 
-    // An image refused with 401 is undone before the caller hears that the session ended.
+    // An image refused with 401 even after a renewal is undone before the caller hears that the
+    // session ended.
     void imagem401()
     {
         Sessao s = conta(false);
         semearConta(s.uid, 10, 2, hojeCedo);
-        falhar({{"metodo", "POST"}, {"prefixo", prefixoObjetos()}, {"status", 401}});
+        falhar({{"metodo", "POST"}, {"prefixo", prefixoObjetos()}, {"status", 401}, {"vezes", 2}});
         ctl.pedir("DELETE", "/registro");
         const Fim<Resultado> f = enviar(s);
         QVERIFY(f.erro);
         QCOMPARE(f.erro->codigo, QStringLiteral("sessao"));
         QCOMPARE(f.erro->mensagem, QStringLiteral("Sessão vencida. Entre de novo."));
+        QCOMPARE(contarRenovacoes(), 1);
         const QList<QJsonArray> cs = commits();
         QCOMPARE(cs.size(), 2);
         const QString novo = cs[0][0]["update"]["name"].toString().section('/', -1);
@@ -519,6 +530,171 @@ private slots:
         QVERIFY(!docs.contains("qz_prints/" + novo));
         QCOMPARE(n(docs.value("qz_contas/" + s.uid), "total"), qint64(10));
         QCOMPARE(n(docs.value("qz_contas/" + s.uid), "hoje"), qint64(3));
+    }
+
+    void tokenRecusado_data()
+    {
+        QTest::addColumn<bool>("vencer");           // every identity token issued so far is refused
+        QTest::addColumn<QString>("recusa");        // the renewal's refusal word; empty: renewals work
+        QTest::addColumn<QList<QJsonObject>>("falhas");
+        QTest::addColumn<qint64>("total");          // 200: the oldest print makes room
+        QTest::addColumn<QString>("codigo");        // empty: the upload succeeds
+        QTest::addColumn<int>("renovacoes");
+        QTest::addColumn<qint64>("hoje");           // the day's count afterwards, 2 before
+        const QString docs = prefixoDocs();
+        const QString objs = prefixoObjetos();
+        const QJsonObject leitura{{"metodo", "GET"}, {"prefixo", docs + "/qz_contas/"}, {"status", 401}};
+        const QJsonObject commit{{"metodo", "POST"}, {"prefixo", docs + ":commit"}, {"status", 401}};
+        const QJsonObject imagem{{"metodo", "POST"}, {"prefixo", objs}, {"status", 401}};
+        // The same refusal with one more field: "vezes" (how many in a row), "depois" (after how many).
+        auto com = [](QJsonObject f, const char* campo, int n) {
+            f.insert(QLatin1String(campo), n);
+            return f;
+        };
+        using L = QList<QJsonObject>;
+        QTest::newRow("vencidos") << true << "" << L{} << qint64(10) << "" << 1 << qint64(3);
+        QTest::newRow("vencidos, conta cheia") << true << "" << L{} << qint64(200) << "" << 1 << qint64(3);
+        QTest::newRow("401 na leitura") << false << "" << L{leitura} << qint64(10) << "" << 1 << qint64(3);
+        QTest::newRow("401 na busca")
+            << false << "" << L{{{"metodo", "POST"}, {"prefixo", docs + ":runQuery"}, {"status", 401}}} << qint64(200)
+            << "" << 1 << qint64(3);
+        QTest::newRow("401 no commit") << false << "" << L{commit} << qint64(10) << "" << 1 << qint64(3);
+        QTest::newRow("401 na imagem") << false << "" << L{imagem} << qint64(10) << "" << 1 << qint64(3);
+        QTest::newRow("401 no objeto antigo")
+            << false << "" << L{{{"metodo", "DELETE"}, {"prefixo", objs}, {"status", 401}}} << qint64(200) << "" << 1
+            << qint64(3);
+        QTest::newRow("vencidos, renovação recusada")
+            << true << "TOKEN_EXPIRED" << L{} << qint64(10) << "sessao" << 1 << qint64(2);
+        QTest::newRow("vencidos, renovação sem rede")
+            << true << "" << L{{{"prefixo", "/" + Config::embutidos().hostToken + "/v1/token"}, {"status", 503}}}
+            << qint64(10) << "rede" << 1 << qint64(2);
+        QTest::newRow("401 duas vezes na leitura") << false << "" << L{com(leitura, "vezes", 2)} << qint64(10) << "sessao" << 1
+                                                   << qint64(2);
+        QTest::newRow("401 duas vezes no commit") << false << "" << L{com(commit, "vezes", 2)} << qint64(200) << "sessao" << 1
+                                                  << qint64(2);
+        // The undo renews for itself and still takes the print back; the day's count stays spent.
+        QTest::newRow("401 duas vezes na imagem, uma no desfazer")
+            << false << "" << L{com(imagem, "vezes", 2), com(commit, "depois", 1)} << qint64(200) << "sessao" << 2
+            << qint64(3);
+    }
+
+    // A token the services refuse costs one renewal and one more try of the refused request; only
+    // a second refusal, or a refused renewal, ends the session. Whatever ends, nothing is left half
+    // written and nothing is written twice.
+    void tokenRecusado()
+    {
+        QFETCH(bool, vencer);
+        QFETCH(QString, recusa);
+        QFETCH(QList<QJsonObject>, falhas);
+        QFETCH(qint64, total);
+        QFETCH(QString, codigo);
+        QFETCH(int, renovacoes);
+        QFETCH(qint64, hoje);
+        Sessao s = conta(false);
+        semearConta(s.uid, total, 2, hojeCedo);
+        const bool cheia = total >= Nuvem::printsPorConta;
+        if (cheia)
+            semearPrint(s.uid, {"velha", "2025-01-01T00:00:00Z"});
+        if (!recusa.isEmpty())
+            ctl.pedir("POST", "/usuarios", {{"uid", s.uid}, {"recusa", recusa}});
+        if (vencer)
+            ctl.pedir("POST", "/tokens/vencer");
+        for (const QJsonObject& f : falhas)
+            falhar(f);
+        ctl.pedir("DELETE", "/registro");
+
+        const Fim<Resultado> f = enviar(s);
+        QCOMPARE(contarRenovacoes(), renovacoes);
+        const auto docs = documentos();
+        QStringList novos;
+        for (auto it = docs.begin(); it != docs.end(); ++it)
+            if (it.key().startsWith("qz_prints/") && it.key() != "qz_prints/velha")
+                novos.append(it.key().mid(10));
+        const QJsonObject c = docs.value("qz_contas/" + s.uid);
+        QCOMPARE(n(c, "hoje"), hoje);
+        if (!codigo.isEmpty()) {
+            QVERIFY(f.erro);
+            QCOMPARE(f.erro->codigo, codigo);
+            QCOMPARE(novos, QStringList());
+            QCOMPARE(n(c, "total"), total);
+            QCOMPARE(objetos(), cheia ? QStringList{"retratito/c/velha"} : QStringList());
+            QCOMPARE(docs.contains("qz_prints/velha"), cheia);
+            return;
+        }
+        QVERIFY2(f.valor, f.erro ? f.erro->what() : "");
+        QCOMPARE(novos, QStringList{f.valor->id});
+        QCOMPARE(n(c, "total"), cheia ? total : total + 1);
+        QCOMPARE(objetos(), QStringList{"retratito/c/" + f.valor->id});
+        QCOMPARE(f.valor->apagada.has_value(), cheia);
+
+        // Around the renewal: the refused request goes once more, as it was, with the new token,
+        // and every later request carries that token too.
+        const QJsonArray reg = ctl.registro();
+        qsizetype i = 0;
+        while (i < reg.size() && reg[i]["servico"].toString() != "identidade")
+            ++i;
+        QVERIFY(i > 0 && i + 1 < reg.size());
+        const QJsonValue recusado = reg[i - 1], repetido = reg[i + 1];
+        QCOMPARE(repetido["metodo"], recusado["metodo"]);
+        QCOMPARE(repetido["alvo"], recusado["alvo"]);
+        QCOMPARE(repetido["corpo64"], recusado["corpo64"]);
+        const QString velho = cabecalho(recusado, "Authorization").section(' ', 1);
+        const QString novo = cabecalho(repetido, "Authorization").section(' ', 1);
+        QVERIFY(!novo.isEmpty() && novo != velho);
+        for (qsizetype j = i + 1; j < reg.size(); ++j)
+            QCOMPARE(cabecalho(reg[j], "Authorization").section(' ', 1), novo);
+    }
+
+    void apagarComTokenRecusado_data()
+    {
+        QTest::addColumn<bool>("vencer");
+        QTest::addColumn<QString>("recusa");
+        QTest::addColumn<QList<QJsonObject>>("falhas");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<int>("renovacoes");
+        QTest::addColumn<bool>("objetoFica");
+        QTest::addColumn<bool>("docFica");
+        const QJsonObject objeto{{"metodo", "DELETE"}, {"prefixo", prefixoObjetos()}, {"status", 401}};
+        const QJsonObject commit{{"metodo", "POST"}, {"prefixo", prefixoDocs() + ":commit"}, {"status", 401}};
+        QJsonObject commitDuas = commit;
+        commitDuas.insert("vezes", 2);
+        using L = QList<QJsonObject>;
+        QTest::newRow("vencidos") << true << "" << L{} << "" << 1 << false << false;
+        QTest::newRow("401 no objeto") << false << "" << L{objeto} << "" << 1 << false << false;
+        QTest::newRow("401 no commit") << false << "" << L{commit} << "" << 1 << false << false;
+        QTest::newRow("vencidos, renovação recusada") << true << "USER_DISABLED" << L{} << "sessao" << 1 << true << true;
+        // The object went first; its document and the count wait for the next sign-in.
+        QTest::newRow("401 duas vezes no commit") << false << "" << L{commitDuas} << "sessao" << 1 << false << true;
+    }
+
+    // A deletion renews and tries again the same way.
+    void apagarComTokenRecusado()
+    {
+        QFETCH(bool, vencer);
+        QFETCH(QString, recusa);
+        QFETCH(QList<QJsonObject>, falhas);
+        QFETCH(QString, codigo);
+        QFETCH(int, renovacoes);
+        QFETCH(bool, objetoFica);
+        QFETCH(bool, docFica);
+        Sessao s = conta(true);
+        semearConta(s.uid, 4, 2, hojeCedo);
+        semearPrint(s.uid, {"umaprint", "2025-06-01T00:00:00Z", true});
+        if (!recusa.isEmpty())
+            ctl.pedir("POST", "/usuarios", {{"uid", s.uid}, {"recusa", recusa}});
+        if (vencer)
+            ctl.pedir("POST", "/tokens/vencer");
+        for (const QJsonObject& f : falhas)
+            falhar(f);
+        ctl.pedir("DELETE", "/registro");
+
+        const std::optional<ErroQZ> e = rodarVazio(Nuvem::apagar(s, "umaprint", true));
+        QCOMPARE(e ? e->codigo : QString(), codigo);
+        QCOMPARE(contarRenovacoes(), renovacoes);
+        QCOMPARE(objetos().contains("retratito/v/umaprint"), objetoFica);
+        const auto docs = documentos();
+        QCOMPARE(docs.contains("qz_prints/umaprint"), docFica);
+        QCOMPARE(n(docs.value("qz_contas/" + s.uid), "total"), docFica ? qint64(4) : qint64(3));
     }
 
     void apagar_data()
@@ -535,7 +711,8 @@ private slots:
         semearConta(s.uid, 4, 2, hojeCedo);
         semearPrint(s.uid, {"umaprint", "2025-06-01T00:00:00Z", true});
         if (!comObjeto) {
-            QVERIFY(!rodarVazio(Nuvem::apagarArquivo(*rodar(s.token()).valor, "umaprint", true)));
+            Nuvem::Credencial c{s, *rodar(s.token()).valor};
+            QVERIFY(!rodarVazio(Nuvem::apagarArquivo(c, "umaprint", true)));
             QVERIFY(objetos().isEmpty());
         }
         ctl.pedir("DELETE", "/registro");
