@@ -23,15 +23,19 @@ QJsonObject objeto(const QString& texto)
     return v && v->isObject() ? v->toObject() : QJsonObject();
 }
 
-// Digits only, as many as the text has; nothing when any other character shows up.
+bool soDigitos(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Digits only, at most nine of them (an int holds them all); nothing otherwise.
 std::optional<int> numero(QStringView s)
 {
+    if (s.size() > 9 || !soDigitos(s))
+        return std::nullopt;
     int n = 0;
-    for (const QChar c : s) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
+    for (const QChar c : s)
         n = n * 10 + (c.unicode() - u'0');
-    }
     return n;
 }
 
@@ -53,10 +57,9 @@ std::optional<Nuvem::Instante> segundos(const QString& s)
 // The fraction after the point, truncated to whole microseconds.
 microseconds fracao(const QString& digitos)
 {
-    if (numero(digitos)) {
-        const QString seis = digitos.left(6).leftJustified(6, u'0');
-        return microseconds(*numero(seis));
-    }
+    // Any number of digits: only the first six are looked at.
+    if (soDigitos(digitos))
+        return microseconds(*numero(digitos.left(6).leftJustified(6, u'0')));
     // Not plain digits: read as a number of seconds the way a float parser would, or nothing.
     bool ok = false;
     const double s = (QStringLiteral("0.") + digitos).toDouble(&ok);

@@ -4,14 +4,19 @@
 #include "cloud/Nuvem.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 const QByteArray paginaBoa = QByteArrayLiteral(
@@ -66,6 +71,89 @@ QString decodificar(QString v)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8(saida);
     return utf8.hasError() ? QString() : texto;
+}
+
+template <typename N>
+bool hexadecimal(std::string_view t, N& n)
+{
+    const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), n, 16);
+    return !t.empty() && erro == std::errc() && fim == t.data() + t.size();
+}
+
+// One end of a TCP connection; IPv4 in its IPv6-mapped form, so both kernel tables compare alike.
+struct Ponta {
+    Q_IPV6ADDR endereco{};
+    quint16 porta = 0;
+    bool operator==(const Ponta& o) const
+    {
+        return porta == o.porta && std::memcmp(endereco.c, o.endereco.c, sizeof endereco.c) == 0;
+    }
+};
+
+// "address:port" as /proc/net/tcp and tcp6 print it: the address as one (IPv4) or four (IPv6) 32-bit
+// words in hexadecimal, each printed from the machine's own byte order, then the port in hexadecimal.
+std::optional<Ponta> pontaDaTabela(std::string_view t)
+{
+    const size_t dois = t.find(':');
+    if (dois != 8 && dois != 32)
+        return std::nullopt;
+    quint8 bytes[16] = {};
+    for (size_t i = 0; i < dois / 8; ++i) {
+        quint32 palavra = 0;
+        if (!hexadecimal(t.substr(8 * i, 8), palavra))
+            return std::nullopt;
+        std::memcpy(bytes + 4 * i, &palavra, 4);
+    }
+    Ponta p;
+    if (dois == 8) {
+        p.endereco.c[10] = p.endereco.c[11] = 0xff;
+        std::memcpy(p.endereco.c + 12, bytes, 4);
+    } else {
+        std::memcpy(p.endereco.c, bytes, 16);
+    }
+    if (!hexadecimal(t.substr(dois + 1), p.porta))
+        return std::nullopt;
+    return p;
+}
+
+// Who owns the socket whose own end is `dele` and whose far end is `nossa`: from every line that
+// matches both; nothing when none does or when two disagree.
+std::optional<uint> donoNasTabelas(const Ponta& dele, const Ponta& nossa)
+{
+    std::optional<uint> achado;
+    for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray tabela = f.readAll();
+        std::string_view resto(tabela.constData(), size_t(tabela.size()));
+        while (!resto.empty()) {
+            const size_t fimLinha = std::min(resto.find('\n'), resto.size());
+            std::string_view linha = resto.substr(0, fimLinha);
+            resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
+            // sl, local address, remote address, state, queues, timer, retransmits, uid, ...
+            std::string_view campos[8];
+            size_t n = 0;
+            while (n < 8) {
+                const size_t inicio = linha.find_first_not_of(' ');
+                if (inicio == std::string_view::npos)
+                    break;
+                linha.remove_prefix(inicio);
+                const size_t fim = std::min(linha.find(' '), linha.size());
+                campos[n++] = linha.substr(0, fim);
+                linha.remove_prefix(fim);
+            }
+            // A socket in TIME_WAIT (06) has no owner left: its line says uid 0.
+            if (n < 8 || campos[3] == "06" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
+                continue;
+            uint uid = 0;
+            const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
+            if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achado && *achado != uid))
+                return std::nullopt;
+            achado = uid;
+        }
+    }
+    return achado;
 }
 } // namespace
 
@@ -174,8 +262,28 @@ void LoginNavegador::pronto()
         abrir(url);
 }
 
+std::optional<uint> LoginNavegador::donoDaPonta(const QTcpSocket& s)
+{
+    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
+    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
+    // The kernel hands its tables out in pieces while other sockets come and go, and a line can slip
+    // between two pieces: one more reading before giving up.
+    for (int vez = 0; vez < 2; ++vez)
+        if (const std::optional<uint> uid = donoNasTabelas(dele, nossa))
+            return uid;
+    return std::nullopt;
+}
+
 void LoginNavegador::atender(QTcpSocket* s)
 {
+    // Another user's connection, or one whose owner cannot be told, is closed before any of it is
+    // read; the attempt goes on waiting for the real callback.
+    const std::optional<uint> quem = dono ? dono(*s) : std::nullopt;
+    if (!quem || *quem != uint(::geteuid())) {
+        s->abort();
+        s->deleteLater();
+        return;
+    }
     // The sockets belong to this object, not to the listener, which goes at the end while they may
     // still be answering.
     s->setParent(this);

@@ -37,6 +37,13 @@ public:
     // Opens the sign-in page in the user's browser. This layer has no GUI: the caller sets it (the
     // shell with its web opener); left empty, nothing opens and the attempt waits for a callback.
     std::function<void(const QUrl&)> abrir;
+    // The user id that owns the other end of an accepted connection, or nothing when it cannot be
+    // told. The page's address, port and state included, is on command lines every account on the
+    // machine can read, so only this user's own processes are served; any other connection is closed
+    // unread. Tests swap it.
+    std::function<std::optional<uint>(const QTcpSocket&)> dono = donoDaPonta;
+    // From the kernel's TCP tables: the socket whose own end is our peer's and whose far end is ours.
+    static std::optional<uint> donoDaPonta(const QTcpSocket& s);
 
     static constexpr int maxLeitura = 16384;
     static constexpr int maxPedido = 65535;

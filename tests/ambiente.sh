@@ -55,6 +55,7 @@ for p in "${precisa[@]}"; do
     xprop|xdpyinfo) pacote=x11-utils ;;
     setxkbmap) pacote=x11-xkb-utils ;;
     gnome-keyring-daemon) pacote=gnome-keyring ;;
+    /usr/bin/python3) pacote=python3 ;;
     *) pacote=$p ;;
   esac
   echo "ambiente.sh: falta o programa $p (pacote $pacote; instale com scripts/install-deps.sh)" >&2

@@ -1,7 +1,9 @@
 #pragma once
 // One raw HTTP exchange with the sign-in listener, as a browser's callback would make it.
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
+#include <optional>
 
 // What one raw connection got back: everything until the listener closed it.
 struct Troca {
@@ -21,5 +23,62 @@ inline Troca trocar(quint16 porta, const QByteArray& pedido)
     s.write(pedido);
     (void)QTest::qWaitFor([&] { return t.fechou || s.state() == QAbstractSocket::UnconnectedState; }, 5000);
     t.resposta += s.readAll();
+    return t;
+}
+
+// The same exchange made by another process: Debian's python3 (by its full path, so no per-user
+// interpreter stands in) connects over IPv4, or over an IPv6 socket to ::ffff:127.0.0.1, sends the
+// request and reads until the listener closes. With `uid` it runs as that user through setpriv,
+// which needs root. `saida` is 0 when the exchange ran to its end; `erro` says what went wrong.
+struct TrocaDeFora : Troca {
+    int saida = -1;
+    QByteArray erro;
+};
+
+inline TrocaDeFora trocarDeFora(quint16 porta, const QByteArray& pedido, bool ipv6, std::optional<uint> uid = {})
+{
+    static const char* script = R"(
+import socket, sys
+seis = sys.argv[2] == '6'
+try:
+    s = socket.socket(socket.AF_INET6 if seis else socket.AF_INET)
+except OSError:
+    sys.exit(3)
+s.settimeout(10)
+s.connect(('::ffff:127.0.0.1' if seis else '127.0.0.1', int(sys.argv[1])))
+s.sendall(sys.argv[3].encode('latin-1'))
+resposta = b''
+try:
+    while True:
+        b = s.recv(65536)
+        if not b:
+            break
+        resposta += b
+except ConnectionResetError:
+    pass
+sys.stdout.buffer.write(resposta)
+)";
+    QStringList args{QStringLiteral("-I"), QStringLiteral("-c"), QString::fromLatin1(script), QString::number(porta),
+                     ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)};
+    QString programa = QStringLiteral("/usr/bin/python3");
+    if (uid) {
+        args.prepend(programa);
+        args = QStringList{QStringLiteral("--reuid=%1").arg(*uid), QStringLiteral("--regid=%1").arg(*uid),
+                           QStringLiteral("--clear-groups")}
+               + args;
+        programa = QStringLiteral("setpriv");
+    }
+    QProcess p;
+    p.start(programa, args);
+    TrocaDeFora t;
+    // The listener under test runs in this thread: wait with the event loop turning.
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    t.resposta = p.readAllStandardOutput();
+    t.erro = p.readAllStandardError();
+    t.saida = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    t.fechou = t.saida == 0;
     return t;
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -189,6 +190,56 @@ private slots:
         QVERIFY(trocar(t.login.porta(), t.boa("AMf-depois")).resposta.startsWith(cabecaBoa));
         QVERIFY(t.terminou());
         QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-depois")));
+    }
+
+    // The page's address (port and state) is on command lines every account can read, so only this
+    // user's processes may call back. Another user's callback, or one whose owner cannot be told, is
+    // closed before a byte of it is read, and the real callback still wins afterwards.
+    void donoDaConexao_data()
+    {
+        QTest::addColumn<QString>("quem"); // "eu", "outro" (uid 65534) or "desconhecido"
+        QTest::addColumn<bool>("ipv6");    // an IPv6 socket to ::ffff:127.0.0.1
+        QTest::newRow("mesmo usuário") << "eu" << false;
+        QTest::newRow("mesmo usuário, IPv6 mapeado") << "eu" << true;
+        QTest::newRow("outro usuário") << "outro" << false;
+        QTest::newRow("outro usuário, IPv6 mapeado") << "outro" << true;
+        QTest::newRow("dono desconhecido") << "desconhecido" << false;
+    }
+    void donoDaConexao()
+    {
+        QFETCH(QString, quem);
+        QFETCH(bool, ipv6);
+        if (quem == "outro" && ::geteuid() != 0)
+            QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
+        Tentativa t;
+        if (quem == "desconhecido")
+            t.login.dono = [](const QTcpSocket&) { return std::optional<uint>(); };
+        t.comecar();
+        QVERIFY(t.escutando());
+        const quint16 porta = t.login.porta();
+
+        // The right state and a token: only who calls can make it fail.
+        const TrocaDeFora r = trocarDeFora(porta, t.boa("AMf-" + quem.toLatin1()), ipv6,
+                                           quem == "outro" ? std::optional<uint>(65534) : std::nullopt);
+        if (r.saida == 3)
+            QSKIP("sem IPv6 nesta máquina");
+        QVERIFY2(r.fechou, r.erro.constData());
+        if (quem == "eu") {
+            QVERIFY(r.resposta.startsWith(cabecaBoa));
+            QVERIFY(t.terminou());
+            QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-eu")));
+            return;
+        }
+        QCOMPARE(r.resposta, QByteArray());
+        QCOMPARE(t.login.maiorPedido(), 0);
+        QTest::qWait(20);
+        QVERIFY(!t.resultado);
+        QCOMPARE(t.login.porta(), porta);
+
+        t.login.dono = LoginNavegador::donoDaPonta;
+        QVERIFY(trocar(porta, t.boa("AMf-dono")).resposta.startsWith(cabecaBoa));
+        QVERIFY(t.terminou());
+        QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-dono")));
     }
 
     // A connection that sends half a request and goes quiet is closed unanswered when its own

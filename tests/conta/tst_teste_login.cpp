@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QUrlQuery>
+#include <unistd.h>
 
 namespace {
 // The program under test, its printed sign-in address and what it wrote after that.
@@ -57,6 +58,28 @@ private slots:
         QVERIFY(prog.terminou());
         QCOMPARE(prog.resto(), QByteArray("TOKEN 9\n"));
         QCOMPARE(prog.p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(prog.p.exitCode(), 0);
+    }
+
+    // Another account reads the address from a command line and calls back first, with the right
+    // state: it gets nothing, and the user's own callback still signs in.
+    void outroUsuarioPrimeiro()
+    {
+        if (::geteuid() != 0)
+            QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
+        Programa prog;
+        QVERIFY2(prog.comecar(), prog.p.readAllStandardError().constData());
+        const QByteArray chamada = "GET /conectar?estado=" + prog.estado.toLatin1() + "&token=AMf-do-outro HTTP/1.1\r\n\r\n";
+        const TrocaDeFora outro = trocarDeFora(prog.porta, chamada, false, 65534);
+        QVERIFY2(outro.fechou, outro.erro.constData());
+        QCOMPARE(outro.resposta, QByteArray());
+        QVERIFY(prog.p.state() == QProcess::Running);
+
+        const Troca certa =
+            trocar(prog.porta, "GET /conectar?estado=" + prog.estado.toLatin1() + "&token=AMf-12345 HTTP/1.1\r\n\r\n");
+        QVERIFY(certa.resposta.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(prog.terminou());
+        QCOMPARE(prog.resto(), QByteArray("TOKEN 9\n"));
         QCOMPARE(prog.p.exitCode(), 0);
     }
 

@@ -441,6 +441,9 @@ private slots:
         QTest::newRow(".999999Z") << "2024-12-31T23:59:59.999999Z" << true << us(sys_days(2025y / January / 1) - 1us);
         QTest::newRow("nanossegundos cortados") << "2024-12-31T23:59:59.9999999Z" << true
                                                 << us(sys_days(2025y / January / 1) - 1us);
+        // Any number of digits: more than an int holds must not overflow while the text is read.
+        QTest::newRow("10 dígitos") << "2025-03-04T05:06:07.9876543219Z" << true << us(base + 987654us);
+        QTest::newRow("30 dígitos") << "2025-03-04T05:06:07." + QString(30, u'9') + "Z" << true << us(base + 999999us);
         QTest::newRow("dia que não existe") << "2025-02-30T00:00:00Z" << false << qint64(0);
         QTest::newRow("só data") << "2025-03-04" << false << qint64(0);
         QTest::newRow("vazio") << "" << false << qint64(0);
