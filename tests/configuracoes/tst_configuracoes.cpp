@@ -281,7 +281,10 @@ private slots:
         cfg->pasta->setText(texto);
         cfg->t2->mudarValor(std::nullopt);
         bool salvou = false;
-        cfg->salvo = [&] { salvou = true; };
+        cfg->salvo = [&]() -> Guarda::Gravacao {
+            salvou = true;
+            return std::nullopt;
+        };
         QCOMPARE(cfg->aplicar(), !guardada.isEmpty());
         QCOMPARE(salvou, !guardada.isEmpty());
         if (guardada.isEmpty()) {
