@@ -230,6 +230,8 @@ Gravacao config(const Mapa& entradas)
 Gravacao configTirar(const QString& chave)
 {
     Conteudo c = ler();
+    if (!c.legivel)
+        return Falha::ilegivel; // the key may well be there
     if (c.mapa.remove(chave) == 0)
         return std::nullopt;
     return gravar(c);
