@@ -304,7 +304,8 @@ Guarda::Gravacao App::iniciarComMac(bool ligar)
         const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec="
                                  + argumentoExec(exe).toUtf8()
                                  + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-        if (!(lido && antes == texto) && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
+        if (!(lido && antes == texto)
+            && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
             return Guarda::falhaDeErrno(errno);
     } else if (existia && !QFile::remove(arquivo)) {
         return Guarda::falhaDeErrno(errno);
@@ -312,10 +313,10 @@ Guarda::Gravacao App::iniciarComMac(bool ligar)
     if (const auto falha =
             Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("1") : QStringLiteral("0")}})) {
         // The next start follows the key, which kept its old value: so does the login item.
-        if (existia && lido)
-            gravarSeguro(arquivo, antes);
-        else
+        if (!existia)
             QFile::remove(arquivo);
+        else if (lido)
+            gravarSeguro(arquivo, antes);
         return falha;
     }
     iniciarLigado = ligar;

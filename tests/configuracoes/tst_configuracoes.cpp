@@ -539,9 +539,9 @@ private slots:
                     QCOMPARE(lerConfig(), arquivoAntes);
                 }
             } else {
-                QCOMPARE(avisoNaTela(), (QPair<QString, QString>(QStringLiteral("Não deu para gravar as configurações"),
-                                                                 QStringLiteral("A pasta não deixa gravar.\n")
-                                                                     + Guarda::pasta())));
+                const QPair<QString, QString> esperado{QStringLiteral("Não deu para gravar as configurações"),
+                                                       QStringLiteral("A pasta não deixa gravar.\n") + Guarda::pasta()};
+                QCOMPARE(avisoNaTela(), esperado);
                 QCOMPARE(marcado(), antes);
             }
             Aviso::esconder();
