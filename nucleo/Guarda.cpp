@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <qt6keychain/keychain.h>
 
 #include <cerrno>
@@ -88,6 +89,19 @@ Conteudo ler()
     return c;
 }
 
+// A permission refusal stands for the folder, for config.txt itself or for both. The user has to
+// fix the one that refuses, so ask each by trying.
+Falha quemRecusa()
+{
+    QTemporaryFile sonda(pasta() + QStringLiteral("/.config.txt.XXXXXX"));
+    const bool pastaAceita = sonda.open();
+    QFile atual(arquivo());
+    const bool arquivoAceita = !atual.exists() || atual.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (pastaAceita)
+        return arquivoAceita ? Falha::semPermissao : Falha::arquivoSemPermissao;
+    return arquivoAceita ? Falha::semPermissao : Falha::ambosSemPermissao;
+}
+
 Gravacao gravar(const Conteudo& c)
 {
     // A folder or a device where the file goes is never replaced (QSaveFile would, for root).
@@ -96,11 +110,24 @@ Gravacao gravar(const Conteudo& c)
         return Falha::ocupado;
     if (!c.legivel)
         return Falha::ilegivel;
+    // A file we may not write is not replaced, though the folder would allow it. QSaveFile checks
+    // that too, but through access(), which answers with the real user's rights, not the effective
+    // ones: the file itself gives every user the answer the write would get.
+    if (info.exists()) {
+        QFile atual(arquivo());
+        errno = 0;
+        if (!atual.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const Falha falha = falhaDeErrno(errno);
+            return falha == Falha::semPermissao ? quemRecusa() : falha;
+        }
+    }
     // QSaveFile reports only that a step failed; errno, read right after it, says why.
     QSaveFile f(arquivo());
     errno = 0;
-    if (!f.open(QIODevice::WriteOnly))
-        return falhaDeErrno(errno);
+    if (!f.open(QIODevice::WriteOnly)) {
+        const Falha falha = falhaDeErrno(errno);
+        return falha == Falha::semPermissao ? quemRecusa() : falha;
+    }
     const QByteArray texto = textoDoArquivo(c.mapa, c.ilegiveis);
     errno = 0;
     if (f.write(texto) != texto.size()) {
@@ -154,6 +181,10 @@ QString motivo(Falha f)
     switch (f) {
     case Falha::semPermissao:
         return QStringLiteral("a pasta não deixa gravar");
+    case Falha::arquivoSemPermissao:
+        return QStringLiteral("o arquivo não deixa gravar");
+    case Falha::ambosSemPermissao:
+        return QStringLiteral("a pasta e o arquivo não deixam gravar");
     case Falha::soLeitura:
         return QStringLiteral("o disco só deixa ler");
     case Falha::cheio:

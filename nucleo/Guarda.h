@@ -15,7 +15,9 @@ using Mapa = QMap<QString, QString>;
 
 // Why config.txt was not written, as far as the system tells.
 enum class Falha {
-    semPermissao, // the folder (or a folder above it) refuses us
+    semPermissao,        // the folder (or a folder above it) refuses new files
+    arquivoSemPermissao, // the folder takes files but config.txt itself is read-only
+    ambosSemPermissao,   // both the folder and config.txt refuse
     soLeitura,    // the disk is mounted read-only
     cheio,        // no space or quota left
     ocupado,      // something that is not our file or folder sits where one of them goes

@@ -171,11 +171,15 @@ private slots:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<int>("falha");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("pasta só de leitura") << "leitura" << int(Guarda::Falha::semPermissao)
+        QTest::newRow("pasta só de leitura") << "pasta" << int(Guarda::Falha::semPermissao)
                                              << "a pasta não deixa gravar";
+        QTest::newRow("arquivo só de leitura") << "arquivos" << int(Guarda::Falha::arquivoSemPermissao)
+                                               << "o arquivo não deixa gravar";
+        QTest::newRow("pasta e arquivo só de leitura") << "ambos" << int(Guarda::Falha::ambosSemPermissao)
+                                                       << "a pasta e o arquivo não deixam gravar";
         QTest::newRow("arquivo sem leitura") << "ilegivel" << int(Guarda::Falha::ilegivel)
                                              << "o arquivo atual não dá para ler";
-        QTest::newRow("pasta no lugar do arquivo") << "pasta" << int(Guarda::Falha::ocupado)
+        QTest::newRow("pasta no lugar do arquivo") << "diretorio" << int(Guarda::Falha::ocupado)
                                                    << "o lugar do arquivo está ocupado por outra coisa";
         QTest::newRow("arquivo no lugar da pasta") << "arquivo" << int(Guarda::Falha::ocupado)
                                                    << "o lugar do arquivo está ocupado por outra coisa";
@@ -187,8 +191,9 @@ private slots:
         QFETCH(QString, motivo);
         const QByteArray original = "avisos=1\nfonte=30\n";
         escrever(original);
-        const QByteArray antes = caso == QLatin1String("leitura") || caso == QLatin1String("ilegivel") ? original
-                                                                                                     : QByteArray();
+        const bool soLeitura = caso == QLatin1String("pasta") || caso == QLatin1String("arquivos")
+                               || caso == QLatin1String("ambos");
+        const QByteArray antes = soLeitura || caso == QLatin1String("ilegivel") ? original : QByteArray();
         std::unique_ptr<SemGravar> trava;
         std::optional<SemPrivilegio> semPrivilegio;
         auto desfazer = qScopeGuard([&] {
@@ -201,15 +206,18 @@ private slots:
                 QDir(arquivo()).removeRecursively();
             QDir().mkpath(Guarda::pasta());
         });
-        if (caso == QLatin1String("leitura")) {
-            trava = std::make_unique<SemGravar>(Guarda::pasta());
-            QVERIFY2(trava->recusa(), "a pasta ainda aceita arquivos novos");
+        if (soLeitura) {
+            const auto qual = caso == QLatin1String("pasta")      ? SemGravar::Trava::pasta
+                              : caso == QLatin1String("arquivos") ? SemGravar::Trava::arquivos
+                                                                  : SemGravar::Trava::ambos;
+            trava = std::make_unique<SemGravar>(Guarda::pasta(), qual);
+            QVERIFY2(trava->recusa(), "a pasta ou o arquivo ainda aceitam gravar");
         } else if (caso == QLatin1String("ilegivel")) {
             // Only the file is closed; the folder takes new files.
             QFile::setPermissions(arquivo(), {});
             semPrivilegio.emplace();
             QVERIFY2(!QFile(arquivo()).open(QIODevice::ReadOnly), "o arquivo ainda se deixa ler");
-        } else if (caso == QLatin1String("pasta")) {
+        } else if (caso == QLatin1String("diretorio")) {
             QFile::remove(arquivo());
             QVERIFY(QDir().mkpath(arquivo()));
         } else {
@@ -223,7 +231,7 @@ private slots:
         QCOMPARE(a.salvar(), std::optional(Guarda::Falha(falha)));
         QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}),
                  std::optional(Guarda::Falha(falha)));
-        if (caso != QLatin1String("pasta") && caso != QLatin1String("arquivo"))
+        if (caso != QLatin1String("diretorio") && caso != QLatin1String("arquivo"))
             QCOMPARE(Guarda::configTirar(QStringLiteral("fonte")), std::optional(Guarda::Falha(falha)));
         QCOMPARE(Guarda::motivo(Guarda::Falha(falha)), motivo);
         QCOMPARE(Guarda::mensagem(Guarda::Falha(falha)),

@@ -42,20 +42,31 @@ private:
 
 class SemGravar {
 public:
-    // `pasta` and every file directly in it become read-only.
-    explicit SemGravar(const QString& pasta) : pasta_(pasta), privilegio_(std::in_place) { modos(false); }
+    enum class Trava { pasta, arquivos, ambos };
+    // `pasta`, every file directly in it, or both become read-only.
+    explicit SemGravar(const QString& pasta, Trava trava = Trava::ambos)
+        : pasta_(pasta), trava_(trava), privilegio_(std::in_place)
+    {
+        modos(false);
+    }
     ~SemGravar() { liberar(); }
     SemGravar(const SemGravar&) = delete;
     SemGravar& operator=(const SemGravar&) = delete;
 
-    // Whether a new file in the folder is really refused now (the fixture's own check).
+    // Whether what should refuse really does now (the fixture's own check).
     bool recusa() const
     {
-        QFile f(pasta_ + QStringLiteral("/.sonda"));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.remove();
-            return false;
+        if (trava_ != Trava::arquivos) {
+            QFile f(pasta_ + QStringLiteral("/.sonda"));
+            if (f.open(QIODevice::WriteOnly)) {
+                f.remove();
+                return false;
+            }
         }
+        if (trava_ != Trava::pasta)
+            for (const QFileInfo& i : QDir(pasta_).entryInfoList(QDir::Files | QDir::Hidden))
+                if (QFile(i.filePath()).open(QIODevice::WriteOnly | QIODevice::Append))
+                    return false;
         return true;
     }
 
@@ -73,15 +84,19 @@ private:
     {
         const auto arquivo = gravavel ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
                                       : QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const auto pasta = arquivo | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const bool naPasta = trava_ != Trava::arquivos, nosArquivos = trava_ != Trava::pasta;
         // The folder last when closing it and first when opening it: its files stay reachable.
-        if (gravavel)
-            QFile::setPermissions(pasta_, arquivo | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-        for (const QFileInfo& i : QDir(pasta_).entryInfoList(QDir::Files | QDir::Hidden))
-            QFile::setPermissions(i.filePath(), arquivo);
-        if (!gravavel)
-            QFile::setPermissions(pasta_, arquivo | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+        if (gravavel && naPasta)
+            QFile::setPermissions(pasta_, pasta);
+        if (nosArquivos)
+            for (const QFileInfo& i : QDir(pasta_).entryInfoList(QDir::Files | QDir::Hidden))
+                QFile::setPermissions(i.filePath(), arquivo);
+        if (!gravavel && naPasta)
+            QFile::setPermissions(pasta_, pasta);
     }
 
     QString pasta_;
+    Trava trava_;
     std::optional<SemPrivilegio> privilegio_;
 };

@@ -701,14 +701,14 @@ private slots:
         olho.agir = [](QMenu& m) { entrada(m, QStringLiteral("Borrar com runas"))->trigger(); };
         {
             SemGravar trava(Guarda::pasta());
-            QVERIFY2(trava.recusa(), "a pasta das configurações ainda aceita arquivos novos");
+            QVERIFY2(trava.recusa(), "a pasta das configurações ou o arquivo ainda aceitam gravar");
             abrirOpcoes(e.v, Ferramenta::borrar);
             QCOMPARE(e.aj.borrar, EstiloBorrar::blocos);
             QVERIFY(Aviso::atual());
             auto* titulo = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
             auto* texto = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
             QCOMPARE(titulo->texto(), QStringLiteral("Não deu para gravar as configurações"));
-            QCOMPARE(texto->texto(), QStringLiteral("A pasta não deixa gravar.\n") + Guarda::pasta());
+            QCOMPARE(texto->texto(), QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta());
             Aviso::esconder();
             olho.agir = nullptr;
             abrirOpcoes(e.v, Ferramenta::borrar);

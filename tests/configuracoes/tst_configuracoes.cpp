@@ -436,7 +436,7 @@ private slots:
             dicaGravando, CaixaTecla::textoRecusa, QStringLiteral("Essa pasta não dá para usar. Escolha outra."),
             QStringLiteral("Padrões restaurados (também cor, tamanho do texto e espessuras). Clique em Salvar para "
                            "valer."),
-            Guarda::mensagem(Guarda::Falha::semPermissao), Guarda::mensagem(Guarda::Falha::ocupado),
+            Guarda::mensagem(Guarda::Falha::ambosSemPermissao), Guarda::mensagem(Guarda::Falha::ocupado),
             Guarda::mensagem(Guarda::Falha::ilegivel), Guarda::mensagem(Guarda::Falha::outra)};
         for (const QString& m : mensagens) {
             cfg->aviso->setText(m);
@@ -520,7 +520,7 @@ private slots:
 
         {
             SemGravar trava(Guarda::pasta());
-            QVERIFY2(trava.recusa(), "a pasta das configurações ainda aceita arquivos novos");
+            QVERIFY2(trava.recusa(), "a pasta das configurações ou o arquivo ainda aceitam gravar");
             agir();
             QCOMPARE(emVigor(), antes);
             QCOMPARE(lerConfig(), arquivoAntes);
@@ -529,7 +529,7 @@ private slots:
                 QVERIFY(app.janelaConfig);
                 QVERIFY(app.janelaConfig->janela->isVisible());
                 QCOMPARE(app.janelaConfig->aviso->text(),
-                         QStringLiteral("Não deu para gravar as configurações: a pasta não deixa gravar."));
+                         QStringLiteral("Não deu para gravar as configurações: a pasta e o arquivo não deixam gravar."));
                 QVERIFY(!app.janelaConfig->cbAvisos->isChecked()); // the user's choice waits for another try
                 QCOMPARE(Aviso::atual(), nullptr);                 // said in the window only
                 if (cancelar) {
@@ -540,7 +540,7 @@ private slots:
                 }
             } else {
                 const QPair<QString, QString> esperado{QStringLiteral("Não deu para gravar as configurações"),
-                                                       QStringLiteral("A pasta não deixa gravar.\n") + Guarda::pasta()};
+                                                       QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta()};
                 QCOMPARE(avisoNaTela(), esperado);
                 QCOMPARE(marcado(), antes);
             }
