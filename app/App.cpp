@@ -40,6 +40,8 @@
 #include <QSystemTrayIcon>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -245,17 +247,14 @@ void App::montarMenu()
     if (sessao && !sessao->visitante)
         add(QStringLiteral("Sair da conta (deslogar)"), false, [](App& a) { a.sairDaConta(); });
     menu->addSeparator();
-    add(QStringLiteral("Mostrar avisos"), ajustes.avisos, [](App& a) {
-        a.ajustes.avisos = !a.ajustes.avisos;
-        a.ajustes.salvar();
-    });
-    add(QStringLiteral("Abrir a print no navegador depois de enviar"), ajustes.abrirLink, [](App& a) {
-        a.ajustes.abrirLink = !a.ajustes.abrirLink;
-        a.ajustes.salvar();
-    });
+    add(QStringLiteral("Mostrar avisos"), ajustes.avisos, [](App& a) { a.alternar(&Ajustes::avisos); });
+    add(QStringLiteral("Abrir a print no navegador depois de enviar"), ajustes.abrirLink,
+        [](App& a) { a.alternar(&Ajustes::abrirLink); });
     if (instalado())
-        add(QStringLiteral("Abrir junto com o sistema"), iniciarLigado,
-            [](App& a) { a.iniciarComMac(!a.iniciarLigado); });
+        add(QStringLiteral("Abrir junto com o sistema"), iniciarLigado, [](App& a) {
+            if (const auto falha = a.iniciarComMac(!a.iniciarLigado))
+                Aviso::configNaoGravada(*falha);
+        });
     menu->addSeparator();
     add(QStringLiteral("Procurar atualização (versão ") + Atualizador::versao() + u')', false,
         [](App& a) { a.procurarAtualizacao(true); });
@@ -278,26 +277,50 @@ bool App::instalado()
     return !exe.isEmpty() && (build.isEmpty() || !(exe + u'/').startsWith(build + u'/'));
 }
 
-void App::iniciarComMac(bool ligar)
+void App::alternar(bool Ajustes::*campo)
+{
+    // What is in force is what the file holds, so the entry never shows a choice the next start
+    // would not find.
+    ajustes.*campo = !(ajustes.*campo);
+    if (const auto falha = ajustes.salvar()) {
+        ajustes.*campo = !(ajustes.*campo);
+        Aviso::configNaoGravada(*falha);
+    }
+}
+
+Guarda::Gravacao App::iniciarComMac(bool ligar)
 {
     if (!instalado())
-        return;
+        return std::nullopt;
     const QString arquivo = arquivoAutostart();
+    QFile atual(arquivo);
+    const bool existia = atual.exists();
+    const bool lido = atual.open(QIODevice::ReadOnly);
+    const QByteArray antes = lido ? atual.readAll() : QByteArray();
+    errno = 0;
     if (ligar) {
         const QString exe = QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel)
                                 .canonicalFilePath();
         const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec="
                                  + argumentoExec(exe).toUtf8()
                                  + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-        QFile atual(arquivo);
-        const bool igual = atual.open(QIODevice::ReadOnly) && atual.readAll() == texto;
-        if (!igual && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
-            return;
-    } else if (QFile::exists(arquivo) && !QFile::remove(arquivo)) {
-        return;
+        if (!(lido && antes == texto)
+            && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
+            return Guarda::falhaDeErrno(errno);
+    } else if (existia && !QFile::remove(arquivo)) {
+        return Guarda::falhaDeErrno(errno);
     }
-    Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("1") : QStringLiteral("0")}});
+    if (const auto falha =
+            Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("1") : QStringLiteral("0")}})) {
+        // The next start follows the key, which kept its old value: so does the login item.
+        if (!existia)
+            QFile::remove(arquivo);
+        else if (lido)
+            gravarSeguro(arquivo, antes);
+        return falha;
+    }
     iniciarLigado = ligar;
+    return std::nullopt;
 }
 
 bool App::acessoTela()
@@ -325,13 +348,14 @@ void App::abrirConfig()
             [eu] { return eu && eu->sessao && !eu->sessao->visitante; },
             [eu] { return eu && eu->sessao && eu->sessao->visitante; }, this);
         QPointer<Configuracoes> cfg(c);
-        c->salvo = [eu, cfg] {
+        c->salvo = [eu, cfg]() -> Guarda::Gravacao {
             if (!eu || !cfg)
-                return;
+                return std::nullopt;
+            eu->atualizarDica();
             const bool ligar = cfg->cbIniciar->isChecked();
             if (ligar != eu->iniciarLigado)
-                eu->iniciarComMac(ligar);
-            eu->atualizarDica();
+                return eu->iniciarComMac(ligar);
+            return std::nullopt;
         };
         c->pedeEntrar = [eu] { if (eu) eu->entrarGoogle(); };
         c->pedeSair = [eu] { if (eu) eu->sairDaConta(); };

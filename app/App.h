@@ -41,7 +41,10 @@ public:
     void ativado(QSystemTrayIcon::ActivationReason r);
     void cliqueIcone();
     void montarMenu();
-    void iniciarComMac(bool ligar);
+    // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were.
+    Guarda::Gravacao iniciarComMac(bool ligar);
+    // A tray entry's on/off setting: flipped and written, or left as it was and the failure told.
+    void alternar(bool Ajustes::*campo);
     static bool instalado();
     static QString arquivoAutostart();
     bool abertoNoLogin() const { return false; } // autostart starts us with "--bandeja" instead

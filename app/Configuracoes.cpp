@@ -114,6 +114,9 @@ Configuracoes::Configuracoes(Ajustes& aj_, bool iniciar, bool podeIniciar, Atalh
     st1 = rotulo(QString(), 12, false, Tema::lilas);
     st2 = rotulo(QString(), 12, false, Tema::lilas);
     aviso = rotulo(QString(), 12, false, Tema::amarelo, 520);
+    // A line that grew and shrank with its text would move the buttons under the pointer.
+    aviso->setFixedHeight(linhasAviso * QFontMetrics(aviso->font()).lineSpacing());
+    aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     conta = rotulo(QString(), 13, false, Tema::lilas, 520);
     pasta = new QLineEdit;
 
@@ -318,6 +321,9 @@ bool Configuracoes::aplicar()
         aviso->setText(QStringLiteral("Essa pasta não dá para usar. Escolha outra."));
         return false;
     }
+    // What is in force is what the file holds: a save that cannot be written changes nothing, and
+    // the controls keep the user's values for another try once the folder is fixed.
+    const Ajustes antes = aj;
     aj.atalho1 = t1->valor;
     aj.atalho2 = t2->valor;
     aj.avisos = cbAvisos->isChecked();
@@ -327,10 +333,20 @@ bool Configuracoes::aplicar()
     aj.pasta = *p;
     if (restaurarDesenho)
         aj.restaurarDesenho();
-    aj.salvar();
+    if (const auto falha = aj.salvar()) {
+        aj = antes;
+        aviso->setText(Guarda::mensagem(*falha));
+        return false;
+    }
     atalhos.definir(aj.atalho1, aj.atalho2);
-    if (salvo)
-        salvo();
+    if (salvo) {
+        QPointer<Configuracoes> eu(this);
+        const auto falha = salvo();
+        if (falha && eu) {
+            aviso->setText(Guarda::mensagem(*falha));
+            return false;
+        }
+    }
     return true;
 }
 

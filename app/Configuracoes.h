@@ -2,6 +2,7 @@
 // The settings window: the two shortcuts, what follows an upload, the copies folder, the program
 // and account actions. The shared settings change only on "Salvar".
 #include "app/CaixaTecla.h"
+#include "nucleo/Guarda.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,8 @@ public:
     // Refreshes the account line and its buttons; the delegate calls it when the account changes.
     void atualizarConta();
 
+    // The message line holds this many lines, empty or not, so nothing below it moves.
+    static constexpr int linhasAviso = 2;
     // "~" or "~/…" at the start becomes the home folder, as the save stores it.
     static QString expandir(const QString& caminho);
     // The folder the save would store, or nothing when the text cannot name one we can use.
@@ -54,9 +57,13 @@ public:
     BotaoAcao* btSairVisitante = nullptr;
     bool restaurarDesenho = false;
 
-    std::function<void()> salvo, pedeEntrar, pedeSair, pedeAtualizar, pedeFechar, pedePrint, fechou;
+    // After the settings were written: the delegate's part of the save (the login item); a failure
+    // it answers keeps the window open with the reason.
+    std::function<Guarda::Gravacao()> salvo;
+    std::function<void()> pedeEntrar, pedeSair, pedeAtualizar, pedeFechar, pedePrint, fechou;
 
-    // The buttons' work, public for the tests.
+    // The buttons' work, public for the tests. aplicar() answers whether everything was written;
+    // when not, the shared settings stay as they were and the window shows why.
     bool aplicar();
     void restaurar();
     void escolherPasta();

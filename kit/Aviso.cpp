@@ -1,6 +1,7 @@
 #include "kit/Aviso.h"
 
 #include "nucleo/Grafemas.h"
+#include "nucleo/Guarda.h"
 #include "kit/Tema.h"
 #include "kit/UI.h"
 #include "platform/ListaJanelas.h"
@@ -153,6 +154,14 @@ void Aviso::mostrar(const QString& titulo, const QString& texto, const std::opti
         atual_->fechar();
     atual_ = new Aviso(titulo, texto, link, abre);
     atual_->abrir();
+}
+
+void Aviso::configNaoGravada(Guarda::Falha f)
+{
+    QString porque = Guarda::motivo(f);
+    porque[0] = porque[0].toUpper();
+    mostrar(QStringLiteral("Não deu para gravar as configurações"),
+            porque + QStringLiteral(".\n") + Guarda::pasta());
 }
 
 void Aviso::esconder()

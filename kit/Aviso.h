@@ -8,6 +8,9 @@
 #include <optional>
 
 class QTimer;
+namespace Guarda {
+enum class Falha;
+}
 
 class Aviso {
 public:
@@ -26,6 +29,8 @@ public:
     // Closes the toast on screen at once, if any, and shows a new one.
     static void mostrar(const QString& titulo, const QString& texto,
                         const std::optional<QString>& link = std::nullopt, Abre abre = Abre::web);
+    // A settings write the user asked for failed: says so, why, and which folder.
+    static void configNaoGravada(Guarda::Falha f);
     // Takes the toast on screen, if any, off it at once (before a photo of the screens).
     static void esconder();
     // The toast on screen now, if any.

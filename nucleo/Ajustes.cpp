@@ -107,7 +107,7 @@ QMap<QString, QString> Ajustes::entradas() const
     return e;
 }
 
-void Ajustes::salvar() const
+Guarda::Gravacao Ajustes::salvar() const
 {
-    Guarda::config(entradas());
+    return Guarda::config(entradas());
 }

@@ -2,6 +2,7 @@
 // The user's settings: defaults overlaid with config.txt, written back only by salvar().
 #include "nucleo/Tecla.h"
 #include "nucleo/Ferramenta.h"
+#include "nucleo/Guarda.h"
 
 #include <QColor>
 #include <QMap>
@@ -12,7 +13,8 @@ class Ajustes {
 public:
     Ajustes(); // every default; creates the prints folder
     static Ajustes ler();
-    void salvar() const;
+    // Nothing when the file now holds every field; else why it was left as it was.
+    Guarda::Gravacao salvar() const;
     void restaurarDesenho();
     static QMap<Ferramenta, qint64> padraoEspessuras();
     // Every entry salvar() writes, in the file's text forms.

@@ -12,7 +12,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <qt6keychain/keychain.h>
+
+#include <cerrno>
 
 namespace Guarda {
 namespace {
@@ -86,15 +89,56 @@ Conteudo ler()
     return c;
 }
 
-void gravar(const Conteudo& c)
+// A permission refusal stands for the folder, for config.txt itself or for both. The user has to
+// fix the one that refuses, so ask each by trying.
+Falha quemRecusa()
 {
+    QTemporaryFile sonda(pasta() + QStringLiteral("/.config.txt.XXXXXX"));
+    const bool pastaAceita = sonda.open();
+    QFile atual(arquivo());
+    const bool arquivoAceita = !atual.exists() || atual.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (pastaAceita)
+        return arquivoAceita ? Falha::semPermissao : Falha::arquivoSemPermissao;
+    return arquivoAceita ? Falha::semPermissao : Falha::ambosSemPermissao;
+}
+
+Gravacao gravar(const Conteudo& c)
+{
+    // A folder or a device where the file goes is never replaced (QSaveFile would, for root).
+    const QFileInfo info(arquivo());
+    if (info.exists() && !info.isFile())
+        return Falha::ocupado;
     if (!c.legivel)
-        return;
+        return Falha::ilegivel;
+    // A file we may not write is not replaced, though the folder would allow it. QSaveFile checks
+    // that too, but through access(), which answers with the real user's rights, not the effective
+    // ones: the file itself gives every user the answer the write would get.
+    if (info.exists()) {
+        QFile atual(arquivo());
+        errno = 0;
+        if (!atual.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const Falha falha = falhaDeErrno(errno);
+            return falha == Falha::semPermissao ? quemRecusa() : falha;
+        }
+    }
+    // QSaveFile reports only that a step failed; errno, read right after it, says why.
     QSaveFile f(arquivo());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(textoDoArquivo(c.mapa, c.ilegiveis));
-    f.commit(); // a failed commit leaves the old file whole
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly)) {
+        const Falha falha = falhaDeErrno(errno);
+        return falha == Falha::semPermissao ? quemRecusa() : falha;
+    }
+    const QByteArray texto = textoDoArquivo(c.mapa, c.ilegiveis);
+    errno = 0;
+    if (f.write(texto) != texto.size()) {
+        const int erro = errno;
+        f.cancelWriting();
+        return falhaDeErrno(erro);
+    }
+    errno = 0;
+    if (!f.commit()) // a failed commit leaves the old file whole
+        return falhaDeErrno(errno);
+    return std::nullopt;
 }
 
 const QString chaveItem = QStringLiteral("sessao");
@@ -110,6 +154,55 @@ Job* trabalho()
     return job;
 }
 } // namespace
+
+Falha falhaDeErrno(int erro)
+{
+    switch (erro) {
+    case EACCES:
+    case EPERM:
+        return Falha::semPermissao;
+    case EROFS:
+        return Falha::soLeitura;
+    case ENOSPC:
+    case EDQUOT:
+        return Falha::cheio;
+    case ENOTDIR:
+    case EISDIR:
+    case EEXIST:
+    case ELOOP:
+        return Falha::ocupado;
+    default:
+        return Falha::outra;
+    }
+}
+
+QString motivo(Falha f)
+{
+    switch (f) {
+    case Falha::semPermissao:
+        return QStringLiteral("a pasta não deixa gravar");
+    case Falha::arquivoSemPermissao:
+        return QStringLiteral("o arquivo não deixa gravar");
+    case Falha::ambosSemPermissao:
+        return QStringLiteral("a pasta e o arquivo não deixam gravar");
+    case Falha::soLeitura:
+        return QStringLiteral("o disco só deixa ler");
+    case Falha::cheio:
+        return QStringLiteral("o disco está cheio");
+    case Falha::ocupado:
+        return QStringLiteral("o lugar do arquivo está ocupado por outra coisa");
+    case Falha::ilegivel:
+        return QStringLiteral("o arquivo atual não dá para ler");
+    case Falha::outra:
+        break;
+    }
+    return QStringLiteral("o sistema recusou a gravação");
+}
+
+QString mensagem(Falha f)
+{
+    return QStringLiteral("Não deu para gravar as configurações: ") + motivo(f) + u'.';
+}
 
 QString pasta()
 {
@@ -151,7 +244,7 @@ QByteArray textoDoArquivo(const Mapa& mapa, const QList<QByteArray>& ilegiveis)
     return bytes.isEmpty() ? QByteArray("\n") : bytes;
 }
 
-void config(const Mapa& entradas)
+Gravacao config(const Mapa& entradas)
 {
     Conteudo c = ler();
     Mapa& mapa = c.mapa;
@@ -159,16 +252,20 @@ void config(const Mapa& entradas)
         if (gravavel(it.key()) && !it.key().contains(u'=') && !it.key().trimmed().isEmpty()
             && gravavel(it.value()))
             mapa.insert(it.key(), it.value());
-    QDir().mkpath(pasta());
-    gravar(c);
+    errno = 0;
+    if (!QDir().mkpath(pasta()))
+        return QFileInfo(pasta()).isFile() ? Falha::ocupado : falhaDeErrno(errno);
+    return gravar(c);
 }
 
-void configTirar(const QString& chave)
+Gravacao configTirar(const QString& chave)
 {
     Conteudo c = ler();
+    if (!c.legivel)
+        return Falha::ilegivel; // the key may well be there
     if (c.mapa.remove(chave) == 0)
-        return;
-    gravar(c);
+        return std::nullopt;
+    return gravar(c);
 }
 
 bool semChaveiro()

@@ -13,6 +13,26 @@ class Sessao;
 namespace Guarda {
 using Mapa = QMap<QString, QString>;
 
+// Why config.txt was not written, as far as the system tells.
+enum class Falha {
+    semPermissao,        // the folder (or a folder above it) refuses new files
+    arquivoSemPermissao, // the folder takes files but config.txt itself is read-only
+    ambosSemPermissao,   // both the folder and config.txt refuse
+    soLeitura,    // the disk is mounted read-only
+    cheio,        // no space or quota left
+    ocupado,      // something that is not our file or folder sits where one of them goes
+    ilegivel,     // the current file cannot be read, so it is not replaced
+    outra,
+};
+// A few lower-case words for the reason, to follow "Não deu para gravar as configurações: ".
+QString motivo(Falha f);
+// The whole sentence the program shows for a write the user asked for.
+QString mensagem(Falha f);
+// The reason an errno gives.
+Falha falhaDeErrno(int erro);
+// What a write answers: nothing when the file now holds the entries.
+using Gravacao = std::optional<Falha>;
+
 // $XDG_CONFIG_HOME/Retratito (not created here).
 QString pasta();
 // The pictures folder + "/Retratito"; created at every use, failure ignored.
@@ -24,10 +44,11 @@ Mapa config();
 // Merges the entries and rewrites the file atomically. An entry whose key or value
 // holds a line break or another control character is dropped (the stored value stays).
 // Lines that are not valid UTF-8 are written back byte for byte after the entries; a file
-// that exists but cannot be read is never rewritten.
-void config(const Mapa& entradas);
+// that exists but cannot be read is never rewritten. Callers that write on their own account
+// ignore the answer; a write the user asked for must tell a failure.
+Gravacao config(const Mapa& entradas);
 // Removes a key; the file is rewritten only when the key was there.
-void configTirar(const QString& chave);
+Gravacao configTirar(const QString& chave);
 
 // Text of a file with these entries: sorted "key=value" lines, each ending in "\n", then the
 // kept unreadable lines.

@@ -1,6 +1,7 @@
 #include "nucleo/Ajustes.h"
 #include "nucleo/Guarda.h"
 #include "kit/Tema.h"
+#include "tests/apoio/SemGravar.h"
 
 #include <QtTest>
 
@@ -161,6 +162,93 @@ private slots:
         QVERIFY(QFileInfo(arquivo()).isDir());
         QCOMPARE(Ajustes::ler().tamFonte, 20);
         QDir(arquivo()).removeRecursively();
+    }
+
+    // Every writer answers whether the file now holds its entries, and why not: the old file stays
+    // whole, and once the cause is gone the same write goes through.
+    void gravacaoRecusada_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("falha");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("pasta só de leitura") << "pasta" << int(Guarda::Falha::semPermissao)
+                                             << "a pasta não deixa gravar";
+        QTest::newRow("arquivo só de leitura") << "arquivos" << int(Guarda::Falha::arquivoSemPermissao)
+                                               << "o arquivo não deixa gravar";
+        QTest::newRow("pasta e arquivo só de leitura") << "ambos" << int(Guarda::Falha::ambosSemPermissao)
+                                                       << "a pasta e o arquivo não deixam gravar";
+        QTest::newRow("arquivo sem leitura") << "ilegivel" << int(Guarda::Falha::ilegivel)
+                                             << "o arquivo atual não dá para ler";
+        QTest::newRow("pasta no lugar do arquivo") << "diretorio" << int(Guarda::Falha::ocupado)
+                                                   << "o lugar do arquivo está ocupado por outra coisa";
+        QTest::newRow("arquivo no lugar da pasta") << "arquivo" << int(Guarda::Falha::ocupado)
+                                                   << "o lugar do arquivo está ocupado por outra coisa";
+    }
+    void gravacaoRecusada()
+    {
+        QFETCH(QString, caso);
+        QFETCH(int, falha);
+        QFETCH(QString, motivo);
+        const QByteArray original = "avisos=1\nfonte=30\n";
+        escrever(original);
+        const bool soLeitura = caso == QLatin1String("pasta") || caso == QLatin1String("arquivos")
+                               || caso == QLatin1String("ambos");
+        const QByteArray antes = soLeitura || caso == QLatin1String("ilegivel") ? original : QByteArray();
+        std::unique_ptr<SemGravar> trava;
+        std::optional<SemPrivilegio> semPrivilegio;
+        auto desfazer = qScopeGuard([&] {
+            trava.reset();
+            semPrivilegio.reset();
+            QFile::setPermissions(arquivo(), QFile::ReadOwner | QFile::WriteOwner);
+            if (QFileInfo(Guarda::pasta()).isFile())
+                QFile::remove(Guarda::pasta());
+            if (QFileInfo(arquivo()).isDir())
+                QDir(arquivo()).removeRecursively();
+            QDir().mkpath(Guarda::pasta());
+        });
+        if (soLeitura) {
+            const auto qual = caso == QLatin1String("pasta")      ? SemGravar::Trava::pasta
+                              : caso == QLatin1String("arquivos") ? SemGravar::Trava::arquivos
+                                                                  : SemGravar::Trava::ambos;
+            trava = std::make_unique<SemGravar>(Guarda::pasta(), qual);
+            QVERIFY2(trava->recusa(), "a pasta ou o arquivo ainda aceitam gravar");
+        } else if (caso == QLatin1String("ilegivel")) {
+            // Only the file is closed; the folder takes new files.
+            QFile::setPermissions(arquivo(), {});
+            semPrivilegio.emplace();
+            QVERIFY2(!QFile(arquivo()).open(QIODevice::ReadOnly), "o arquivo ainda se deixa ler");
+        } else if (caso == QLatin1String("diretorio")) {
+            QFile::remove(arquivo());
+            QVERIFY(QDir().mkpath(arquivo()));
+        } else {
+            QVERIFY(QDir(Guarda::pasta()).removeRecursively());
+            QFile f(Guarda::pasta());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+
+        Ajustes a = Ajustes::ler();
+        a.avisos = false;
+        QCOMPARE(a.salvar(), std::optional(Guarda::Falha(falha)));
+        QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}),
+                 std::optional(Guarda::Falha(falha)));
+        if (caso != QLatin1String("diretorio") && caso != QLatin1String("arquivo"))
+            QCOMPARE(Guarda::configTirar(QStringLiteral("fonte")), std::optional(Guarda::Falha(falha)));
+        QCOMPARE(Guarda::motivo(Guarda::Falha(falha)), motivo);
+        QCOMPARE(Guarda::mensagem(Guarda::Falha(falha)),
+                 QStringLiteral("Não deu para gravar as configurações: ") + motivo + u'.');
+        desfazer.dismiss();
+        trava.reset();
+        semPrivilegio.reset();
+        QFile::setPermissions(arquivo(), QFile::ReadOwner | QFile::WriteOwner);
+        if (!antes.isEmpty())
+            QCOMPARE(conteudo(), antes);
+        if (QFileInfo(Guarda::pasta()).isFile())
+            QVERIFY(QFile::remove(Guarda::pasta()));
+        if (QFileInfo(arquivo()).isDir())
+            QVERIFY(QDir(arquivo()).removeRecursively());
+
+        QCOMPARE(a.salvar(), std::nullopt);
+        QCOMPARE(Ajustes::ler().avisos, false);
     }
 
     void mapaVazio()

@@ -5,6 +5,8 @@
 #include "editor/Fixada.h"
 #include "editor/Menus.h"
 #include "scrambler/Embaralhar.h"
+#include "kit/Aviso.h"
+#include "nucleo/Guarda.h"
 
 const QList<qint64> VistaCaptura::espessuras{2, 4, 6, 10, 16};
 const QList<qint64> VistaCaptura::espessurasMarca{10, 18, 28, 40};
@@ -64,11 +66,16 @@ void VistaCaptura::menuDeComandos(QWidget* botao, bool estiloBorrar, bool embara
 
     QList<Menus::Marcavel> marcados;
     if (estiloBorrar) {
-        // The blur style is the one option written to the file at once.
+        // The blur style is the one option written to the file at once; one that cannot be written
+        // is not taken, as in the tray menu.
         auto estilo = [fraco](EstiloBorrar e) {
             return fraco([e](VistaCaptura& v) {
+                const EstiloBorrar antes = v.aj.borrar;
                 v.aj.borrar = e;
-                v.aj.salvar();
+                if (const auto falha = v.aj.salvar()) {
+                    v.aj.borrar = antes;
+                    Aviso::configNaoGravada(*falha);
+                }
             });
         };
         marcados.append({QStringLiteral("Borrar com quadradinhos"), aj.borrar == EstiloBorrar::blocos,

@@ -2,11 +2,15 @@
 // runs, every built menu is handed to `olho` instead of being shown.
 #include "tests/apoio/Editor.h"
 #include "tests/apoio/Fixada.h"
+#include "tests/apoio/SemGravar.h"
 #include "tests/apoio/X11.h"
 
 #include "nucleo/Tela.h"
 #include "editor/Barra.h"
 #include "editor/Menus.h"
+#include "kit/Aviso.h"
+#include "kit/UI.h"
+#include "nucleo/Guarda.h"
 #include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
 
@@ -682,6 +686,39 @@ private slots:
         QFile f(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Retratito/config.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("borrar=runas"));
+    }
+
+    // A blur style that cannot be written is not taken: the toast says why, the menu keeps the style in
+    // force, and once the folder is writable the same choice goes through.
+    void estiloDoBorrarSemGravar()
+    {
+        Editor e;
+        e.selecionar(QRectF(100, 100, 900, 500), Ferramenta::borrar);
+        QVERIFY(QDir().mkpath(Guarda::pasta()));
+        QCOMPARE(e.aj.salvar(), std::nullopt);
+        Aviso::esconder();
+        Olho olho;
+        olho.agir = [](QMenu& m) { entrada(m, QStringLiteral("Borrar com runas"))->trigger(); };
+        {
+            SemGravar trava(Guarda::pasta());
+            QVERIFY2(trava.recusa(), "a pasta das configurações ou o arquivo ainda aceitam gravar");
+            abrirOpcoes(e.v, Ferramenta::borrar);
+            QCOMPARE(e.aj.borrar, EstiloBorrar::blocos);
+            QVERIFY(Aviso::atual());
+            auto* titulo = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
+            auto* texto = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
+            QCOMPARE(titulo->texto(), QStringLiteral("Não deu para gravar as configurações"));
+            QCOMPARE(texto->texto(), QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta());
+            Aviso::esconder();
+            olho.agir = nullptr;
+            abrirOpcoes(e.v, Ferramenta::borrar);
+            QCOMPARE(olho.menus.last().mid(0, 2), (QStringList{"✓ Borrar com quadradinhos", "Borrar com runas"}));
+        }
+        olho.agir = [](QMenu& m) { entrada(m, QStringLiteral("Borrar com runas"))->trigger(); };
+        abrirOpcoes(e.v, Ferramenta::borrar);
+        QCOMPARE(e.aj.borrar, EstiloBorrar::runas);
+        QCOMPARE(Aviso::atual(), nullptr);
+        QCOMPARE(Guarda::config().value(QStringLiteral("borrar")), QStringLiteral("runas"));
     }
 
     void comandosDaCaptura()

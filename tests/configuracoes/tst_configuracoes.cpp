@@ -6,12 +6,17 @@
 #include "nucleo/Ajustes.h"
 #include "nucleo/Atalhos.h"
 #include "nucleo/Guarda.h"
+#include "kit/Aviso.h"
+#include "kit/UI.h"
+#include "tests/apoio/SemGravar.h"
 #include "tests/apoio/X11.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
+#include <QMenu>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<Tecla>)
@@ -32,6 +37,30 @@ const QString dicaGravando = QStringLiteral("Aperte a combinação (Delete = nen
 void xdotool(const QStringList& args)
 {
     QCOMPARE(X11Teste::xdotool(args), 0);
+}
+
+BotaoAcao* botao(QWidget* janela, const QString& titulo)
+{
+    for (BotaoAcao* b : janela->findChildren<BotaoAcao*>())
+        if (b->text() == titulo)
+            return b;
+    return nullptr;
+}
+
+QPair<QString, QString> avisoNaTela()
+{
+    Aviso* a = Aviso::atual();
+    if (!a || !a->painel())
+        return {};
+    auto* t = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
+    auto* x = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
+    return {t ? t->texto() : QString(), x ? x->texto() : QString()};
+}
+
+QByteArray lerConfig()
+{
+    QFile f(Guarda::pasta() + QStringLiteral("/config.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
 }
 } // namespace
 
@@ -281,7 +310,10 @@ private slots:
         cfg->pasta->setText(texto);
         cfg->t2->mudarValor(std::nullopt);
         bool salvou = false;
-        cfg->salvo = [&] { salvou = true; };
+        cfg->salvo = [&]() -> Guarda::Gravacao {
+            salvou = true;
+            return std::nullopt;
+        };
         QCOMPARE(cfg->aplicar(), !guardada.isEmpty());
         QCOMPARE(salvou, !guardada.isEmpty());
         if (guardada.isEmpty()) {
@@ -378,6 +410,159 @@ private slots:
         // shortcut service the window reports to.
         app.abrirConfig();
         QVERIFY(app.janelaConfig);
+    }
+
+    // The lower half of the window stays put whatever the message line says, so a click aimed at
+    // "Cancelar" while a message comes or goes still lands on it.
+    void linhaDeAvisoFixa()
+    {
+        QWidget* w = cfg->janela.get();
+        const QStringList titulos{"Restaurar padrões", "Salvar", "Cancelar", "Tirar print agora"};
+        auto posicoes = [&] {
+            QCoreApplication::sendPostedEvents();
+            w->layout()->activate();
+            QList<QRect> r;
+            for (const QString& t : titulos) {
+                QWidget* b = botao(w, t);
+                r << (b ? QRect(b->mapTo(w, QPoint(0, 0)), b->size()) : QRect());
+            }
+            return r;
+        };
+        const QList<QRect> vazio = posicoes();
+        QVERIFY(!vazio.contains(QRect()));
+        const QSize tamanho = w->size();
+        // Every message the window shows fits the line without being cut.
+        const QStringList mensagens{
+            dicaGravando, CaixaTecla::textoRecusa, QStringLiteral("Essa pasta não dá para usar. Escolha outra."),
+            QStringLiteral("Padrões restaurados (também cor, tamanho do texto e espessuras). Clique em Salvar para "
+                           "valer."),
+            Guarda::mensagem(Guarda::Falha::ambosSemPermissao), Guarda::mensagem(Guarda::Falha::ocupado),
+            Guarda::mensagem(Guarda::Falha::ilegivel), Guarda::mensagem(Guarda::Falha::outra)};
+        for (const QString& m : mensagens) {
+            cfg->aviso->setText(m);
+            QCOMPARE(posicoes(), vazio);
+            QCOMPARE(w->size(), tamanho);
+            QVERIFY2(cfg->aviso->heightForWidth(cfg->aviso->width()) <= cfg->aviso->height(), qPrintable(m));
+        }
+        cfg->aviso->clear();
+        QCOMPARE(posicoes(), vazio);
+
+        // As the user meets it: the hint while recording, then the line empties on a recorded key.
+        gravar(cfg->t1);
+        QCOMPARE(posicoes(), vazio);
+        xdotool({"key", "ctrl+alt+p"});
+        QTRY_VERIFY(!cfg->t1->ativa());
+        QCOMPARE(cfg->aviso->text(), QString());
+        QCOMPARE(posicoes(), vazio);
+    }
+
+    // Each place where the user changes a setting, with the settings folder read-only: the failure is
+    // told there, once, nothing takes effect or claims success, and once the folder is writable again
+    // the same action goes through.
+    void gravacaoRecusada_data()
+    {
+        QTest::addColumn<QString>("lugar");  // "janela" or the tray entry's title
+        QTest::addColumn<bool>("cancelar"); // the window: "Cancelar" after the failure
+        QTest::newRow("janela, Salvar de novo") << "janela" << false;
+        QTest::newRow("janela, Cancelar") << "janela" << true;
+        QTest::newRow("menu, Mostrar avisos") << "Mostrar avisos" << false;
+        QTest::newRow("menu, Abrir a print no navegador") << "Abrir a print no navegador depois de enviar" << false;
+        QTest::newRow("menu, Abrir junto com o sistema") << "Abrir junto com o sistema" << false;
+    }
+    void gravacaoRecusada()
+    {
+        QFETCH(QString, lugar);
+        QFETCH(bool, cancelar);
+        cfg.reset();
+        // A copy outside the build folder counts as installed, so the login item is offered.
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        App::executavel = exe;
+        auto volta = qScopeGuard([] { App::executavel.clear(); });
+        QFile::remove(App::arquivoAutostart());
+        QCOMPARE(Ajustes().salvar(), std::nullopt);
+        Aviso::esconder();
+
+        App app;
+        app.atalhos = std::make_unique<Atalhos>([] {}, std::nullopt, std::nullopt);
+        app.menu = new QMenu;
+        const bool janela = lugar == QLatin1String("janela");
+        auto emVigor = [&] {
+            if (lugar == QLatin1String("Abrir junto com o sistema"))
+                return app.iniciarLigado;
+            return lugar.startsWith(QLatin1String("Abrir a print")) ? app.ajustes.abrirLink : app.ajustes.avisos;
+        };
+        auto marcado = [&] {
+            app.montarMenu();
+            for (QAction* a : app.menu->actions())
+                if (a->text() == lugar)
+                    return a->isChecked();
+            qFatal("sem a entrada %s", qPrintable(lugar));
+        };
+        auto agir = [&] {
+            if (janela) {
+                if (!app.janelaConfig)
+                    app.abrirConfig();
+                QVERIFY(QTest::qWaitForWindowExposed(app.janelaConfig->janela.get()));
+                app.janelaConfig->cbAvisos->setChecked(false);
+                botao(app.janelaConfig->janela.get(), QStringLiteral("Salvar"))->click();
+            } else {
+                app.montarMenu();
+                for (QAction* a : app.menu->actions())
+                    if (a->text() == lugar)
+                        a->trigger();
+            }
+        };
+        const bool antes = emVigor();
+        const bool autostartAntes = QFile::exists(App::arquivoAutostart());
+        const QByteArray arquivoAntes = lerConfig();
+
+        {
+            SemGravar trava(Guarda::pasta());
+            QVERIFY2(trava.recusa(), "a pasta das configurações ou o arquivo ainda aceitam gravar");
+            agir();
+            QCOMPARE(emVigor(), antes);
+            QCOMPARE(lerConfig(), arquivoAntes);
+            QCOMPARE(QFile::exists(App::arquivoAutostart()), autostartAntes);
+            if (janela) {
+                QVERIFY(app.janelaConfig);
+                QVERIFY(app.janelaConfig->janela->isVisible());
+                QCOMPARE(app.janelaConfig->aviso->text(),
+                         QStringLiteral("Não deu para gravar as configurações: a pasta e o arquivo não deixam gravar."));
+                QVERIFY(!app.janelaConfig->cbAvisos->isChecked()); // the user's choice waits for another try
+                QCOMPARE(Aviso::atual(), nullptr);                 // said in the window only
+                if (cancelar) {
+                    botao(app.janelaConfig->janela.get(), QStringLiteral("Cancelar"))->click();
+                    QVERIFY(!app.janelaConfig);
+                    QCOMPARE(emVigor(), antes);
+                    QCOMPARE(lerConfig(), arquivoAntes);
+                }
+            } else {
+                const QPair<QString, QString> esperado{QStringLiteral("Não deu para gravar as configurações"),
+                                                       QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta()};
+                QCOMPARE(avisoNaTela(), esperado);
+                QCOMPARE(marcado(), antes);
+            }
+            Aviso::esconder();
+        }
+
+        // The folder writable again: the same action saves, and says nothing more.
+        agir();
+        QCOMPARE(emVigor(), !antes);
+        QCOMPARE(Aviso::atual(), nullptr);
+        const Ajustes lido = Ajustes::ler();
+        if (lugar == QLatin1String("Abrir junto com o sistema")) {
+            QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
+            QCOMPARE(QFile::exists(App::arquivoAutostart()), !autostartAntes);
+        } else {
+            QCOMPARE(lugar.startsWith(QLatin1String("Abrir a print")) ? lido.abrirLink : lido.avisos, !antes);
+        }
+        if (janela)
+            QVERIFY(!app.janelaConfig);
+        else
+            QCOMPARE(marcado(), !antes);
+        QFile::remove(App::arquivoAutostart());
     }
 
     // Opening leaves the keyboard with no control: typing records nothing and edits nothing.
