@@ -83,6 +83,8 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
     QByteArray bytes;
     bool demais = false;
     QNetworkReply* const rp = reply.get();
+    // Qt's network thread otherwise reads on as fast as the peer sends, queueing it all for this thread.
+    rp->setReadBufferSize(1 << 20);
     auto parar = [&demais, rp] {
         if (!demais)
             QMetaObject::invokeMethod(rp, &QNetworkReply::abort, Qt::QueuedConnection);

@@ -263,6 +263,8 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
     req.setTransferTimeout(60000);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = nam->get(req);
+    // Qt's network thread otherwise reads on as fast as the peer sends, queueing it all for this thread.
+    reply->setReadBufferSize(1 << 20);
     QString erroEscrita;
     qint64 gravados = 0;
     bool demais = false;
