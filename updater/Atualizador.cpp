@@ -629,7 +629,8 @@ void desempacotar(const QString& arquivo, const QString& destino, qint64 limite)
 {
     const QString tar = QStringLiteral("/bin/tar"), gzip = QStringLiteral("/bin/gzip");
     // First the listing, nothing written yet: the sizes as tar itself reads them, so a sparse member counts
-    // its full length (it would be written out whole where holes are not kept).
+    // its full length (it would be written out whole where holes are not kept), and each item its 512-byte
+    // header, so a flood of empty items is bounded too.
     {
         QProcess lista;
         iniciar(lista, tar, {QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("-z"), QStringLiteral("-f"),
@@ -644,9 +645,9 @@ void desempacotar(const QString& arquivo, const QString& destino, qint64 limite)
                 const qint64 n = campos.value(2).toLongLong(&ok);
                 if (!ok || n < 0)
                     throw Falha(itensProibidos);
-                if (n > limite - total)
+                if (n > limite - total - 512)
                     throw Falha(abertoGrande);
-                total += n;
+                total += 512 + n;
             }
         };
         try {
@@ -691,11 +692,14 @@ void desempacotar(const QString& arquivo, const QString& destino, qint64 limite)
     }
     x.closeWriteChannel();
     x.waitForFinished(-1);
-    if (gz.state() != QProcess::NotRunning)
+    // What follows the archive's end is not read, as tar -z would leave it too.
+    const bool cortado = gz.state() != QProcess::NotRunning;
+    if (cortado)
         gz.kill();
     gz.waitForFinished(-1);
     conferirFim(x, tar);
-    conferirFim(gz, gzip);
+    if (!cortado)
+        conferirFim(gz, gzip);
 }
 
 void conferir(const QString& copia, const QString& anunciada)

@@ -81,9 +81,10 @@ QString somaDe(const QString& arquivo);
 // Runs a tool (standard output discarded, LC_ALL=C); a non-zero status throws Falha
 // "<tool name> falhou: <trimmed error output>", a tool that cannot start throws the system's error.
 void rodar(const QString& ferramenta, const QStringList& argumentos);
-// Unpacks a .tar.gz into `destino`. Throws Falha when its members or its unpacked bytes pass `limite` (checked
-// from the listing before anything is written, and again while unpacking), Falha "tar falhou: …" or
-// "gzip falhou: …" for a broken archive, the system's error when a tool cannot start.
+// Unpacks a .tar.gz into `destino`. Throws Falha when its unpacked bytes pass `limite`: checked from the
+// listing before anything is written (each item's size plus its 512-byte header), and again while
+// unpacking; Falha "tar falhou: …" or "gzip falhou: …" for a broken archive, the system's error when a tool
+// cannot start.
 void desempacotar(const QString& arquivo, const QString& destino, qint64 limite);
 // Whether the unpacked folder may replace the running one: only plain items, an ELF executable, the running
 // id and exactly the announced version, newer than the running one. Throws Falha otherwise.

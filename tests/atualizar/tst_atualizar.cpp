@@ -744,9 +744,9 @@ private slots:
         QVERIFY(l);
         QMap<QString, QString> amb;
         if (qual == QLatin1String("esparso")) {
-            // Packed with its holes: a few hundred bytes holding a member of the bound's length, with the
-            // two files already there.
-            qint64 resto = Atualizador::limiteAberto + alem;
+            // Packed with its holes: a few hundred bytes holding a member of the bound's length, less the
+            // two files already there and the five items' 512-byte headers.
+            qint64 resto = Atualizador::limiteAberto + alem - 5 * 512;
             for (const char* f : {"/bin/retratito", "/retratito.info"})
                 resto -= QFileInfo(c.lancamento() + QLatin1String(f)).size();
             QFile esparso(c.lancamento() + QStringLiteral("/esparso"));
