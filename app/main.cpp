@@ -36,8 +36,9 @@ int main(int argc, char** argv)
 
     // The updater sits beside the cloud client: it gets the one HTTP client and the site root from here.
     Atualizador::configurar(
-        [](QString endereco) -> QCoro::Task<Atualizador::Resposta> {
-            const Http::Resposta r = co_await Http::pedir(QStringLiteral("GET"), endereco);
+        [](QString endereco, qint64 limite) -> QCoro::Task<Atualizador::Resposta> {
+            const Http::Resposta r = co_await Http::pedir(QStringLiteral("GET"), endereco, std::nullopt, std::nullopt,
+                                                          {}, std::nullopt, limite);
             co_return Atualizador::Resposta{r.status, r.texto};
         },
         Config::siteRaiz());

@@ -58,7 +58,7 @@ QNetworkAccessManager& sessao()
 
 QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByteArray> corpo,
                             std::optional<QString> tipo, QMap<QString, QString> extras,
-                            std::optional<QString> autorizacao)
+                            std::optional<QString> autorizacao, qint64 limite)
 {
     const QUrl url(endereco, QUrl::StrictMode);
     if (endereco.isEmpty() || !url.isValid())
@@ -78,7 +78,41 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
         req.setRawHeader("Authorization", autorizacao->toUtf8());
 
     std::unique_ptr<QNetworkReply, ApagarDepois> reply(enviar(req, metodo, corpo));
-    co_await reply.get();
+    // The body is taken as it arrives and counted, so an endless or huge reply is cut at the bound instead of
+    // piling up in memory. The abort is queued: run from these handlers it would end the wait at once.
+    QByteArray bytes;
+    bool demais = false;
+    QNetworkReply* const rp = reply.get();
+    // Qt's network thread otherwise reads on as fast as the peer sends, queueing it all for this thread.
+    rp->setReadBufferSize(1 << 20);
+    auto parar = [&demais, rp] {
+        if (!demais)
+            QMetaObject::invokeMethod(rp, &QNetworkReply::abort, Qt::QueuedConnection);
+        demais = true;
+    };
+    auto receber = [&bytes, &demais, &parar, rp, limite] {
+        if (demais || !rp->isOpen())
+            return;
+        const QByteArray b = rp->readAll();
+        if (b.size() > limite - bytes.size())
+            parar();
+        else
+            bytes += b;
+    };
+    // A declared length says it early; a compressed body's length is not the length read.
+    auto conferirTamanho = [&parar, rp, limite] {
+        const QVariant n = rp->header(QNetworkRequest::ContentLengthHeader);
+        if (n.isValid() && n.toLongLong() > limite && rp->rawHeader("Content-Encoding").isEmpty())
+            parar();
+    };
+    const auto c1 = QObject::connect(rp, &QNetworkReply::metaDataChanged, conferirTamanho);
+    const auto c2 = QObject::connect(rp, &QNetworkReply::readyRead, receber);
+    co_await rp;
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    receber();
+    if (demais)
+        throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão com a nuvem. Confira a internet."));
 
     // Qt flags 4xx/5xx as errors too: a status means the service answered.
     const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -89,7 +123,7 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
     r.status = codigo.isValid() ? codigo.toInt() : 0;
     // Stateless: a sequence cut at the end is an error, not a remainder kept for later.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8(reply->readAll());
+    QString texto = utf8(bytes);
     if (!utf8.hasError())
         r.texto = std::move(texto);
     co_return r;

@@ -18,10 +18,14 @@ struct Resposta {
 // Created on first use on the GUI thread: no cookies kept, no cache, 60 s transfer time-out.
 QNetworkAccessManager& sessao();
 
-// Every status is handed back; fails only with ErroQZ "rede" (bad address, transfer failure).
+// The largest body a service reply may have: far above any document or error the services send.
+inline constexpr qint64 limiteResposta = 16 << 20;
+
+// Every status is handed back; fails only with ErroQZ "rede" (bad address, transfer failure, or a body longer
+// than `limite` bytes, which is never read past the bound).
 QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByteArray> corpo = std::nullopt,
                             std::optional<QString> tipo = std::nullopt, QMap<QString, QString> extras = {},
-                            std::optional<QString> autorizacao = std::nullopt);
+                            std::optional<QString> autorizacao = std::nullopt, qint64 limite = limiteResposta);
 } // namespace Http
 
 namespace Json {

@@ -55,9 +55,11 @@ nome="Retratito-$versao-linux-$arq.tar.gz"
 tar --owner=0 --group=0 --numeric-owner --sort=name -czf "$saida/$nome" \
   -C "$(dirname "$pasta")" "$(basename "$pasta")"
 soma=$(sha256sum "$saida/$nome" | cut -d ' ' -f 1)
+tamanho=$(stat -c %s "$saida/$nome")
 # The statement the program checks: exact bytes, LF line ends.
 assinatura=$(printf 'retratito-atualizacao-v1\nid=%s\narq=%s\nversao=%s\nsha256=%s\n' "$id" "$arq" "$versao" "$soma" \
   | "$assinar" assinar "$chave")
-printf '{"versao":"%s","url":"%s/%s","sha256":"%s","assinatura":"%s"}\n' \
-  "$versao" "$base" "$nome" "$soma" "$assinatura" > "$saida/versao-linux.json"
+# "tamanho" lets the program stop a download that runs past it.
+printf '{"versao":"%s","url":"%s/%s","sha256":"%s","tamanho":%s,"assinatura":"%s"}\n' \
+  "$versao" "$base" "$nome" "$soma" "$tamanho" "$assinatura" > "$saida/versao-linux.json"
 echo "$saida/$nome"

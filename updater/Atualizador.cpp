@@ -58,6 +58,17 @@ QString versaoCompilada()
 #endif
 }
 
+// A bound, lowered (never raised) by a test's variable.
+qint64 limite(const char* variavel, qint64 padrao)
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable(variavel).toLongLong(&ok);
+    return ok && n >= 0 && n < padrao ? n : padrao;
+}
+
+const QString baixadoGrande = QStringLiteral("o arquivo baixado é maior que o esperado");
+const QString abertoGrande = QStringLiteral("o arquivo baixado fica grande demais ao ser aberto");
+
 // The path comes already encoded, so nothing runs between the failed call and the read of errno.
 [[noreturn]] void erroSistema(int codigo, const QByteArray& caminho)
 {
@@ -236,9 +247,9 @@ void conferirAssinatura(const QByteArray& declaracao, const QByteArray& assinatu
     }
 }
 
-// Appends the body to `destino` as it arrives; a second manager, so a download never waits behind (or holds
-// up) the cloud client's requests.
-QCoro::Task<> baixar(QUrl url, QString destino)
+// Appends the body to `destino` as it arrives, and stops once it passes `limite` bytes (or declares it will);
+// a second manager, so a download never waits behind (or holds up) the cloud client's requests.
+QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
 {
     QFile arquivo(destino);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -252,17 +263,42 @@ QCoro::Task<> baixar(QUrl url, QString destino)
     req.setTransferTimeout(60000);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = nam->get(req);
+    // Qt's network thread otherwise reads on as fast as the peer sends, queueing it all for this thread.
+    reply->setReadBufferSize(1 << 20);
     QString erroEscrita;
+    qint64 gravados = 0;
+    bool demais = false;
+    // Queued: an abort run from these handlers would end the wait while they still run.
+    auto parar = [&] {
+        if (erroEscrita.isEmpty() && !demais)
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
     auto gravar = [&] {
+        if (!erroEscrita.isEmpty() || demais || !reply->isOpen())
+            return;
         const QByteArray b = reply->readAll();
-        if (erroEscrita.isEmpty() && arquivo.write(b) != b.size()) {
+        if (b.size() > limite - gravados) {
+            parar();
+            demais = true;
+        } else if (arquivo.write(b) != b.size()) {
+            parar();
             erroEscrita = destino + QStringLiteral(": ") + arquivo.errorString();
-            reply->abort();
+        }
+        gravados += b.size();
+    };
+    // A compressed body's declared length is not the length written.
+    auto conferirTamanho = [&] {
+        const QVariant n = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (n.isValid() && n.toLongLong() > limite && reply->rawHeader("Content-Encoding").isEmpty()) {
+            parar();
+            demais = true;
         }
     };
-    const auto conexao = QObject::connect(reply, &QNetworkReply::readyRead, gravar);
+    const auto c1 = QObject::connect(reply, &QNetworkReply::metaDataChanged, conferirTamanho);
+    const auto c2 = QObject::connect(reply, &QNetworkReply::readyRead, gravar);
     co_await reply;
-    QObject::disconnect(conexao);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
     gravar();
     if (erroEscrita.isEmpty() && !arquivo.flush())
         erroEscrita = destino + QStringLiteral(": ") + arquivo.errorString();
@@ -272,11 +308,35 @@ QCoro::Task<> baixar(QUrl url, QString destino)
 
     const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = codigo.isValid() ? codigo.toInt() : 0;
+    if (demais && status == 200)
+        throw Falha(baixadoGrande);
     // Qt flags 4xx/5xx as errors too: a status other than 200 is the site's answer, not a transfer failure.
     if (reply->error() != QNetworkReply::NoError && (status == 0 || status == 200))
         throw std::runtime_error(reply->errorString().toStdString());
     if (status != 200)
         throw Falha(QStringLiteral("o site não entregou o arquivo"));
+}
+
+QProcess* iniciar(QProcess& p, const QString& ferramenta, const QStringList& argumentos, QIODevice::OpenMode modo)
+{
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(amb);
+    p.start(ferramenta, argumentos, modo);
+    if (!p.waitForStarted(-1))
+        throw std::runtime_error((ferramenta + QStringLiteral(": ") + p.errorString()).toStdString());
+    return &p;
+}
+
+// A tool that ended badly, as rodar() reports it.
+void conferirFim(QProcess& p, const QString& ferramenta)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString saida = utf8(p.readAllStandardError());
+    if (utf8.hasError())
+        saida.clear();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Falha(QFileInfo(ferramenta).fileName() + QStringLiteral(" falhou: ") + saida.trimmed());
 }
 
 // Folders one installation made; removed on every way out, the staging folder first.
@@ -354,7 +414,10 @@ QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::
     if (passo)
         passo(QStringLiteral("baixando"));
     const QString arquivo = trabalho + QStringLiteral("/Retratito.tar.gz");
-    co_await baixar(url, arquivo);
+    qint64 limiteDownload = limite("RETRATITO_LIMITE_BAIXAR", limiteBaixar);
+    if (info.tamanho)
+        limiteDownload = qMin(limiteDownload, *info.tamanho);
+    co_await baixar(url, arquivo, limiteDownload);
     auto somando = fora([arquivo] { return somaDe(arquivo); });
     const QString soma = (co_await somando).pegar();
     if (soma != esperada)
@@ -374,12 +437,8 @@ QCoro::Task<> etapas(Info info, std::function<void(const QString&)> passo, std::
         erroSistema(errno, modelo);
     const QString troca = QFile::decodeName(modelo);
     pastas.troca = troca;
-    // As root GNU tar would otherwise restore the archive's owners and permission bits.
-    auto abrindo = fora([arquivo, troca] {
-        rodar(QStringLiteral("/bin/tar"), {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), arquivo,
-                                           QStringLiteral("-C"), troca, QStringLiteral("--no-same-owner"),
-                                           QStringLiteral("--no-same-permissions")});
-    });
+    const qint64 limiteAbrir = limite("RETRATITO_LIMITE_ABRIR", limiteAberto);
+    auto abrindo = fora([arquivo, troca, limiteAbrir] { desempacotar(arquivo, troca, limiteAbrir); });
     (co_await abrindo).pegar();
     const QString nova = troca + QStringLiteral("/Retratito");
     struct stat st {};
@@ -466,7 +525,7 @@ QCoro::Task<std::optional<Info>> verificar(QString endereco)
         co_return std::nullopt;
     Resposta r;
     try {
-        r = co_await buscarPedido(endereco);
+        r = co_await buscarPedido(endereco, limiteAviso);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -487,6 +546,11 @@ QCoro::Task<std::optional<Info>> verificar(QString endereco)
         if (d && t == QString::fromLatin1(t.toLatin1()))
             i.assinatura = *d;
     }
+    // Whole numbers only, and none past what a double holds exactly.
+    const QJsonValue t = o.value(QLatin1String("tamanho"));
+    if (t.isDouble() && t.toDouble() >= 0 && t.toDouble() <= 9007199254740992.0
+        && t.toDouble() == double(qint64(t.toDouble())))
+        i.tamanho = qint64(t.toDouble());
     co_return i;
 }
 
@@ -554,21 +618,88 @@ QString somaDe(const QString& arquivo)
 void rodar(const QString& ferramenta, const QStringList& argumentos)
 {
     QProcess p;
-    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
-    amb.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    p.setProcessEnvironment(amb);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
-    p.start(ferramenta, argumentos, QIODevice::ReadOnly);
-    if (!p.waitForStarted(-1))
-        throw std::runtime_error((ferramenta + QStringLiteral(": ") + p.errorString()).toStdString());
+    iniciar(p, ferramenta, argumentos, QIODevice::ReadOnly);
     p.waitForFinished(-1);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString saida = utf8(p.readAllStandardError());
-    if (utf8.hasError())
-        saida.clear();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw Falha(QFileInfo(ferramenta).fileName() + QStringLiteral(" falhou: ") + saida.trimmed());
+    conferirFim(p, ferramenta);
+}
+
+void desempacotar(const QString& arquivo, const QString& destino, qint64 limite)
+{
+    const QString tar = QStringLiteral("/bin/tar"), gzip = QStringLiteral("/bin/gzip");
+    // First the listing, nothing written yet: the sizes as tar itself reads them, so a sparse member counts
+    // its full length (it would be written out whole where holes are not kept), and each item its 512-byte
+    // header, so a flood of empty items is bounded too.
+    {
+        QProcess lista;
+        iniciar(lista, tar, {QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("-z"), QStringLiteral("-f"),
+                             arquivo, QStringLiteral("--numeric-owner")},
+                QIODevice::ReadOnly);
+        qint64 total = 0;
+        auto somar = [&] {
+            while (lista.canReadLine()) {
+                // "mode uid/gid size date time name": devices show "major,minor" and are refused.
+                const QList<QByteArray> campos = lista.readLine().simplified().split(' ');
+                bool ok = false;
+                const qint64 n = campos.value(2).toLongLong(&ok);
+                if (!ok || n < 0)
+                    throw Falha(itensProibidos);
+                if (n > limite - total - 512)
+                    throw Falha(abertoGrande);
+                total += 512 + n;
+            }
+        };
+        try {
+            while (lista.waitForReadyRead(-1))
+                somar();
+            lista.waitForFinished(-1);
+            somar();
+        } catch (...) {
+            lista.kill();
+            lista.waitForFinished(-1);
+            throw;
+        }
+        conferirFim(lista, tar);
+    }
+    // Then the unpacking, fed through here and cut at the bound: what tar writes is never more than the bytes
+    // it is given.
+    QProcess gz, x;
+    iniciar(gz, gzip, {QStringLiteral("-d"), QStringLiteral("-c"), QStringLiteral("--"), arquivo}, QIODevice::ReadOnly);
+    x.setStandardOutputFile(QProcess::nullDevice());
+    // As root GNU tar would otherwise restore the archive's owners and permission bits.
+    iniciar(x, tar, {QStringLiteral("-x"), QStringLiteral("-f"), QStringLiteral("-"), QStringLiteral("-C"), destino,
+                     QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions")},
+            QIODevice::ReadWrite);
+    qint64 total = 0;
+    for (;;) {
+        if (gz.bytesAvailable() == 0 && !gz.waitForReadyRead(-1) && gz.bytesAvailable() == 0)
+            break;
+        const QByteArray b = gz.read(1 << 20);
+        if (b.size() > limite - total) {
+            gz.kill();
+            x.kill();
+            gz.waitForFinished(-1);
+            x.waitForFinished(-1);
+            throw Falha(abertoGrande);
+        }
+        total += b.size();
+        x.write(b);
+        while (x.bytesToWrite() > 0 && x.waitForBytesWritten(-1)) {
+        }
+        if (x.state() == QProcess::NotRunning)
+            break;
+    }
+    x.closeWriteChannel();
+    x.waitForFinished(-1);
+    // What follows the archive's end is not read, as tar -z would leave it too.
+    const bool cortado = gz.state() != QProcess::NotRunning;
+    if (cortado)
+        gz.kill();
+    gz.waitForFinished(-1);
+    conferirFim(x, tar);
+    if (!cortado)
+        conferirFim(gz, gzip);
 }
 
 void conferir(const QString& copia, const QString& anunciada)

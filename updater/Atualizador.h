@@ -18,7 +18,17 @@ struct Info {
     std::optional<QString> sha256;        // as announced, any letter case
     std::optional<QByteArray> assinatura; // the decoded Ed25519 signature, absent when missing, not a string
                                           // or not Base64
+    std::optional<qint64> tamanho;        // the archive's size in bytes, absent when missing or not a whole
+                                          // number from 0 to 2^53
 };
+
+// Bounds on what the network hands in. The notice is a few hundred bytes and a release a few tens of MB; the
+// unpacked bound is on disk use, fixed rather than a multiple of the archive, as a legitimate release may
+// hold data that packs far tighter than any ratio one would pick. The test-only variables
+// RETRATITO_LIMITE_BAIXAR and RETRATITO_LIMITE_ABRIR (bytes) can only lower the last two.
+inline constexpr qint64 limiteAviso = 1 << 20;
+inline constexpr qint64 limiteBaixar = qint64(300) << 20;
+inline constexpr qint64 limiteAberto = qint64(1) << 30;
 
 // The updater's own refusals; file-system, download and launch errors leave as they are.
 struct Falha : std::exception {
@@ -36,7 +46,8 @@ struct Resposta {
     int status = 0;
     QString texto;
 };
-using Buscar = std::function<QCoro::Task<Resposta>(QString endereco)>;
+// `limite`: the largest body to accept; a longer one is a failed request, never read whole.
+using Buscar = std::function<QCoro::Task<Resposta>(QString endereco, qint64 limite)>;
 void configurar(Buscar buscar, QString siteRaiz);
 // The raw 32-byte Ed25519 public key releases are signed with; without one no copy is ever replaced.
 // Each executable hands in its own (the published build's, or the test build's throw-away key).
@@ -50,7 +61,8 @@ bool podeTrocar();
 QCoro::Task<std::optional<Info>> verificar(QString endereco);
 // True when version a is newer than b.
 bool maior(const QString& a, const QString& b);
-// Downloads, checks and swaps in the announced copy. `passo` hears "baixando", "abrindo", "conferindo" and
+// Downloads (stopping past `limiteBaixar` or the announced size), checks, unpacks (stopping past
+// `limiteAberto`) and swaps in the announced copy. `passo` hears "baixando", "abrindo", "conferindo" and
 // "trocando"; `antesDeTrocar` is awaited once, right before the swap. Throws Falha or the system's error.
 QCoro::Task<> baixarETrocar(Info info, std::function<void(const QString&)> passo = {},
                             std::function<QCoro::Task<>()> antesDeTrocar = {});
@@ -69,6 +81,11 @@ QString somaDe(const QString& arquivo);
 // Runs a tool (standard output discarded, LC_ALL=C); a non-zero status throws Falha
 // "<tool name> falhou: <trimmed error output>", a tool that cannot start throws the system's error.
 void rodar(const QString& ferramenta, const QStringList& argumentos);
+// Unpacks a .tar.gz into `destino`. Throws Falha when its unpacked bytes pass `limite`: checked from the
+// listing before anything is written (each item's size plus its 512-byte header), and again while
+// unpacking; Falha "tar falhou: …" or "gzip falhou: …" for a broken archive, the system's error when a tool
+// cannot start.
+void desempacotar(const QString& arquivo, const QString& destino, qint64 limite);
 // Whether the unpacked folder may replace the running one: only plain items, an ELF executable, the running
 // id and exactly the announced version, newer than the running one. Throws Falha otherwise.
 void conferir(const QString& copia, const QString& anunciada);

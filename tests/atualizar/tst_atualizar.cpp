@@ -228,9 +228,11 @@ public:
         return l;
     }
 
-    Saida rodar(const QString& endereco, const QString& exe = {}) const
+    Saida rodar(const QString& endereco, const QString& exe = {}, const QMap<QString, QString>& extras = {}) const
     {
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        for (auto it = extras.cbegin(); it != extras.cend(); ++it)
+            amb.insert(it.key(), it.value());
         amb.insert(QStringLiteral("TMPDIR"), tmp());
         amb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return rodarPrograma(exe.isEmpty() ? p() + QStringLiteral("/bin/retratito") : exe,
@@ -366,7 +368,7 @@ private slots:
         QFETCH(QByteArray, assinatura);
         QString pedido;
         Atualizador::configurar(
-            [&](QString endereco) -> QCoro::Task<Atualizador::Resposta> {
+            [&](QString endereco, qint64) -> QCoro::Task<Atualizador::Resposta> {
                 pedido = endereco;
                 if (status < 0)
                     throw std::runtime_error("sem rede");
@@ -382,6 +384,33 @@ private slots:
         QCOMPARE(i->url, url);
         QCOMPARE(i->sha256.value_or(QStringLiteral("-")), sha256);
         QCOMPARE(i->assinatura.value_or(QByteArray("-")), assinatura);
+    }
+
+    // The announced archive size: a whole number of bytes, or nothing.
+    void tamanhoAnunciado_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<qint64>("tamanho"); // -1: absent
+        QTest::newRow("inteiro") << "1234" << qint64(1234);
+        QTest::newRow("zero") << "0" << qint64(0);
+        QTest::newRow("2^53") << "9007199254740992" << (qint64(1) << 53);
+        QTest::newRow("texto") << "\"1234\"" << qint64(-1);
+        QTest::newRow("fração") << "12.5" << qint64(-1);
+        QTest::newRow("negativo") << "-1" << qint64(-1);
+        QTest::newRow("grande demais") << "1e300" << qint64(-1);
+    }
+    void tamanhoAnunciado()
+    {
+        QFETCH(QString, valor);
+        QFETCH(qint64, tamanho);
+        Atualizador::configurar(
+            [valor](QString, qint64) -> QCoro::Task<Atualizador::Resposta> {
+                co_return Atualizador::Resposta{200, R"({"versao":"1.2","tamanho":)" + valor + u'}'};
+            },
+            Config::siteRaiz());
+        const auto i = QCoro::waitFor(Atualizador::verificar(QStringLiteral("http://127.0.0.1/v.json")));
+        QVERIFY(i);
+        QCOMPARE(i->tamanho.value_or(-1), tamanho);
     }
 
     // The digest across the 1 MiB reads, against one hash of the whole file.
@@ -675,6 +704,102 @@ private slots:
         // Refused before any traffic: only the notice was asked for.
         if (!linhas.first().startsWith(QLatin1String("passo:")))
             QCOMPARE(site.pedidos(), QStringList{avisoCaminho});
+    }
+
+    // Each bound at its value and one byte over: the notice, the download (a test's lower bound, and the size
+    // the notice announces) and the unpacked archive (a test's lower bound, met while unpacking, and the
+    // default one, met by a sparse member the listing shows whole). A refusal leaves the installed copy as it
+    // was and no work or staging folder.
+    void limites_data()
+    {
+        QTest::addColumn<QString>("qual");
+        QTest::addColumn<int>("alem"); // 0: at the bound, 1: one byte over
+        QTest::addColumn<QStringList>("linhas");
+        const QStringList trocado{"passo: baixando", "passo: abrindo", "passo: conferindo", "passo: trocando",
+                                  "trocado para 1.1.0"};
+        const QStringList baixado{"passo: baixando", "recusado: o arquivo baixado é maior que o esperado"};
+        const QStringList aberto{"passo: baixando", "passo: abrindo",
+                                 "recusado: o arquivo baixado fica grande demais ao ser aberto"};
+        QTest::newRow("aviso no limite") << "aviso" << 0 << trocado;
+        QTest::newRow("aviso um byte além") << "aviso" << 1 << QStringList{"sem aviso de versão"};
+        QTest::newRow("download no limite") << "baixar" << 0 << trocado;
+        QTest::newRow("download um byte além") << "baixar" << 1 << baixado;
+        QTest::newRow("download do tamanho anunciado") << "anunciado" << 0 << trocado;
+        QTest::newRow("download um byte além do anunciado") << "anunciado" << 1 << baixado;
+        QTest::newRow("aberto no limite") << "abrir" << 0 << trocado;
+        QTest::newRow("aberto um byte além") << "abrir" << 1 << aberto;
+        QTest::newRow("esparso no limite padrão") << "esparso" << 0 << trocado;
+        QTest::newRow("esparso um byte além do padrão") << "esparso" << 1 << aberto;
+    }
+    void limites()
+    {
+        QFETCH(QString, qual);
+        QFETCH(int, alem);
+        QFETCH(QStringList, linhas);
+        Cena c;
+        QVERIFY(c.instalar(exeChave()));
+        QVERIFY(c.montar());
+        const QString base = site.base + QStringLiteral("/retratito/baixar");
+        auto l = c.publicar(c.lancamento(), base);
+        QVERIFY(l);
+        QMap<QString, QString> amb;
+        if (qual == QLatin1String("esparso")) {
+            // Packed with its holes: a few hundred bytes holding a member of the bound's length, less the
+            // two files already there and the five items' 512-byte headers.
+            qint64 resto = Atualizador::limiteAberto + alem - 5 * 512;
+            for (const char* f : {"/bin/retratito", "/retratito.info"})
+                resto -= QFileInfo(c.lancamento() + QLatin1String(f)).size();
+            QFile esparso(c.lancamento() + QStringLiteral("/esparso"));
+            QVERIFY(esparso.open(QIODevice::WriteOnly) && esparso.resize(resto));
+            esparso.close();
+            const QString tgz = c.dir.filePath(QStringLiteral("esparso.tar.gz"));
+            QCOMPARE(QProcess::execute(QStringLiteral("tar"),
+                                       {QStringLiteral("-S"), QStringLiteral("--owner=0"), QStringLiteral("--group=0"),
+                                        QStringLiteral("--numeric-owner"), QStringLiteral("-czf"), tgz, QStringLiteral("-C"),
+                                        QFileInfo(c.lancamento()).path(), QStringLiteral("Retratito")}),
+                     0);
+            l->tar = ler(tgz);
+            QVERIFY(l->tar.size() < 100000);
+            l->aviso[QLatin1String("tamanho")] = l->tar.size();
+            l->reassinar();
+        }
+        QCOMPARE(l->aviso[QLatin1String("tamanho")].toInteger(), l->tar.size());
+        if (qual == QLatin1String("anunciado"))
+            l->aviso[QLatin1String("tamanho")] = l->tar.size() - alem;
+        if (qual == QLatin1String("baixar")) {
+            l->aviso.remove(QLatin1String("tamanho"));
+            amb.insert(QStringLiteral("RETRATITO_LIMITE_BAIXAR"), QString::number(l->tar.size() - alem));
+        }
+        if (qual == QLatin1String("abrir")) {
+            QProcess gz;
+            gz.start(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-c")});
+            gz.write(l->tar);
+            gz.closeWriteChannel();
+            QVERIFY(gz.waitForFinished(60000));
+            const qint64 aberto = gz.readAllStandardOutput().size();
+            QVERIFY(aberto > 0);
+            amb.insert(QStringLiteral("RETRATITO_LIMITE_ABRIR"), QString::number(aberto - alem));
+        }
+        QByteArray aviso = QJsonDocument(l->aviso).toJson(QJsonDocument::Compact);
+        if (qual == QLatin1String("aviso"))
+            aviso += QByteArray(Atualizador::limiteAviso + alem - aviso.size(), ' ');
+        site.servir(QStringLiteral("/retratito/baixar/") + l->nome, l->tar);
+        site.servir(avisoCaminho, aviso);
+        const QByteArray exeAntes = ler(c.p() + QStringLiteral("/bin/retratito"));
+        site.pedidos();
+
+        const Saida s = c.rodar(site.base + avisoCaminho, {}, amb);
+        QVERIFY2(s.linhas == QStringList{"este app: versão 1.0.0 podeTrocar=true"} + linhas,
+                 qPrintable(s.linhas.join(u'\n') + u'\n' + QString::fromUtf8(s.erro)));
+        const bool trocou = linhas.last().startsWith(QLatin1String("trocado"));
+        QCOMPARE(s.status, trocou ? 0 : linhas.size() == 1 ? 2 : 1);
+        QCOMPARE(c.sobras(), QStringList());
+        QCOMPARE(QDir(c.apps()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Retratito"});
+        QCOMPARE(ler(c.p() + QStringLiteral("/retratito.info")),
+                 info(QStringLiteral("app.retratito.Retratito"), trocou ? versaoNova : versaoRodando));
+        if (!trocou)
+            QVERIFY(ler(c.p() + QStringLiteral("/bin/retratito")) == exeAntes);
+        site.pedidos();
     }
 
     // A good release is swapped in; the copy at the relaunch path then runs the new version.

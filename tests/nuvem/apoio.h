@@ -33,6 +33,7 @@ struct Resposta {
     QList<QPair<QByteArray, QByteArray>> extras;
     bool fechar = false; // close the connection without answering
     QByteArray cru;      // when set, sent as is instead of an HTTP answer
+    bool semFim = false; // after `cru`, body bytes for as long as the client reads them
 
     static Resposta com(int status, QByteArray corpo)
     {
@@ -99,6 +100,14 @@ private:
             r.status = 404;
         if (r.fechar) {
             s->abort();
+            return;
+        }
+        if (r.semFim) {
+            s->write(r.cru);
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
+                if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < (64 << 10))
+                    s->write(QByteArray(64 << 10, 'x'));
+            });
             return;
         }
         if (!r.cru.isEmpty()) {

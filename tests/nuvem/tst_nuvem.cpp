@@ -367,6 +367,59 @@ private slots:
         QVERIFY(!servidor.pedidos[1].cabecalhos.contains("cookie"));
     }
 
+    // A body past the bound is a failed request like a lost connection, whether its length is declared or
+    // not; one that never ends (or declares too much and never ends) is cut at the bound, not read on.
+    void limite_data()
+    {
+        QTest::addColumn<qint64>("limite");     // 0: the default
+        QTest::addColumn<QByteArray>("resposta"); // sent as is
+        QTest::addColumn<bool>("semFim");
+        QTest::addColumn<qint64>("aceito");     // body size when accepted, -1 when refused
+        const auto comTamanho = [](qint64 n) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(n) + "\r\n\r\n" + QByteArray(n, 'a');
+        };
+        const auto semTamanho = [](qint64 n) {
+            return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(n, 'a');
+        };
+        const qint64 padrao = Http::limiteResposta;
+        QTest::newRow("declarado, no limite") << qint64(1000) << comTamanho(1000) << false << qint64(1000);
+        QTest::newRow("declarado, um byte além") << qint64(1000) << comTamanho(1001) << false << qint64(-1);
+        QTest::newRow("até fechar, no limite") << qint64(1000) << semTamanho(1000) << false << qint64(1000);
+        QTest::newRow("até fechar, um byte além") << qint64(1000) << semTamanho(1001) << false << qint64(-1);
+        QTest::newRow("sem fim") << qint64(1000) << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << true
+                                 << qint64(-1);
+        QTest::newRow("declara demais e não acaba")
+            << qint64(1000) << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n") << true << qint64(-1);
+        QTest::newRow("padrão, no limite") << qint64(0) << comTamanho(padrao) << false << padrao;
+        QTest::newRow("padrão, um byte além") << qint64(0) << comTamanho(padrao + 1) << false << qint64(-1);
+        QTest::newRow("padrão, sem fim") << qint64(0) << QByteArray("HTTP/1.1 404 X\r\nConnection: close\r\n\r\n")
+                                         << true << qint64(-1);
+    }
+    void limite()
+    {
+        QFETCH(qint64, limite);
+        QFETCH(QByteArray, resposta);
+        QFETCH(bool, semFim);
+        QFETCH(qint64, aceito);
+        Resposta r;
+        r.cru = resposta;
+        r.semFim = semFim;
+        servidor.fila << r;
+        const Fim<Http::Resposta> f =
+            rodar(limite ? Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a", std::nullopt, std::nullopt, {},
+                                       std::nullopt, limite)
+                         : Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a"));
+        if (aceito < 0) {
+            QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->texto.size())) : "");
+            QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
+            QCOMPARE(f.erro->mensagem, mensagemSemConexao);
+        } else {
+            QVERIFY(!f.erro);
+            QCOMPARE(f.valor->status, 200);
+            QCOMPARE(f.valor->texto.size(), aceito);
+        }
+    }
+
     void semConexao_data()
     {
         QTest::addColumn<QString>("caso");
