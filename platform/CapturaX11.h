@@ -11,5 +11,7 @@ struct Falha : std::runtime_error {
 };
 
 // One image per rectangle (device pixels of the root window), in order. Throws Falha.
+// The server writes into shared memory kept between captures (one area per rectangle, reused once no
+// image shows it); over the socket when it cannot, or when RETRATITO_SEM_SHM is set.
 QList<QImage> capturar(const QList<QRect>& areas);
 } // namespace CapturaX11

@@ -11,7 +11,7 @@ namespace {
 // A window painted with four known colour blocks, so grabbed pixels can be checked.
 class Padrao : public QWidget {
 public:
-    explicit Padrao(QScreen* tela)
+    explicit Padrao(QScreen* tela, QColor cor = QColor(250, 250, 10)) : quarta(cor)
     {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setScreen(tela);
@@ -23,13 +23,28 @@ public:
         p.fillRect(0, 0, 100, 50, QColor(255, 0, 0));
         p.fillRect(100, 0, 100, 50, QColor(0, 255, 0));
         p.fillRect(0, 50, 100, 50, QColor(0, 0, 255));
-        p.fillRect(100, 50, 100, 50, QColor(250, 250, 10));
+        p.fillRect(100, 50, 100, 50, quarta);
         pintado = true;
     }
+    // Paints the fourth block in `cor` and waits until the server shows it.
+    void mudar(QColor cor)
+    {
+        quarta = cor;
+        pintado = false;
+        repaint();
+        QTRY_VERIFY(pintado);
+        QTest::qWait(100);
+    }
+    QColor quarta;
     bool pintado = false;
 };
 
 QList<FotoTela> fotografar() { return QCoro::waitFor(Tela::capturar()); }
+
+QColor quartaCor(const FotoTela& f)
+{
+    return QColor(f.imagem.pixel(int(290 * f.escala), int(140 * f.escala)));
+}
 
 void conferirPadrao(const FotoTela& f)
 {
@@ -82,6 +97,52 @@ private slots:
         conferirPadrao(fotos[1]);
         // The first screen's photo does not hold the window.
         QCOMPARE(QColor(fotos[0].imagem.pixel(110, 60)), QColor(Qt::black));
+    }
+
+    // The server writes each capture into memory kept from the one before: a photo still held keeps its
+    // pixels, the next one shows the screen as it is now, and each screen gets its own.
+    void capturasSeguidas_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("memória compartilhada") << false;
+        QTest::newRow("socket") << true;
+    }
+    void capturasSeguidas()
+    {
+        QFETCH(bool, socket);
+        if (socket)
+            qputenv("RETRATITO_SEM_SHM", "1");
+        else
+            qunsetenv("RETRATITO_SEM_SHM");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao a(telas[0], QColor(200, 30, 30)), b(telas[1], QColor(30, 30, 200));
+        mostrar(a);
+        mostrar(b);
+        for (int volta = 0; volta < 3; ++volta) {
+            const QColor antesA = a.quarta, antesB = b.quarta;
+            const QList<FotoTela> primeiras = fotografar();
+            QCOMPARE(primeiras.size(), 2);
+            QCOMPARE(quartaCor(primeiras[0]), antesA);
+            QCOMPARE(quartaCor(primeiras[1]), antesB);
+            a.mudar(QColor(10 + 60 * volta, 220, 40));
+            b.mudar(QColor(250, 120, 10 + 60 * volta));
+            // Taken while the first photos are still held.
+            const QList<FotoTela> segundas = fotografar();
+            QCOMPARE(segundas.size(), 2);
+            QCOMPARE(quartaCor(segundas[0]), a.quarta);
+            QCOMPARE(quartaCor(segundas[1]), b.quarta);
+            for (const FotoTela& f : segundas) {
+                QCOMPARE(QColor(f.imagem.pixel(110, 60)), QColor(255, 0, 0));
+                QCOMPARE(QColor(f.imagem.pixel(99, 49)), QColor(Qt::black));
+            }
+            QCOMPARE(quartaCor(primeiras[0]), antesA);
+            QCOMPARE(quartaCor(primeiras[1]), antesB);
+            a.mudar(QColor(90, 90, 10 + 70 * volta));
+            b.mudar(QColor(10 + 70 * volta, 160, 160));
+            // Every photo dropped here: the next turn reuses their memory.
+        }
+        qunsetenv("RETRATITO_SEM_SHM");
     }
 
     void sonda_data()
