@@ -1,11 +1,13 @@
 #include "platform/CapturaX11.h"
 
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,6 +61,7 @@ struct Servidor {
     xcb_connection_t* c = nullptr;
     int tela = 0;
     bool comShm = false;
+    xcb_render_pictformat_t formato = 0; // RENDER's format of the root visual; 0 without RENDER
     std::vector<std::unique_ptr<Area>> areas;
     size_t guardar = 0;
 
@@ -81,12 +84,35 @@ struct Servidor {
             throw Falha("sem conexão com o servidor X");
         }
         comShm = false;
+        formato = formatoRender();
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
         if (!ext || !ext->present)
             return;
         xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
         comShm = v != nullptr;
         std::free(v);
+    }
+
+    xcb_render_pictformat_t formatoRender()
+    {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_render_id);
+        xcb_screen_t* raiz = telaRaiz(c, tela);
+        if (!ext || !ext->present || !raiz)
+            return 0;
+        xcb_render_query_pict_formats_reply_t* r =
+            xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+        if (!r)
+            return 0;
+        xcb_render_pictformat_t f = 0;
+        for (auto t = xcb_render_query_pict_formats_screens_iterator(r); t.rem && !f; xcb_render_pictscreen_next(&t))
+            for (auto d = xcb_render_pictscreen_depths_iterator(t.data); d.rem && !f; xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == raiz->root_visual) {
+                        f = v.data->format;
+                        break;
+                    }
+        std::free(r);
+        return f;
     }
 
     // Under the lock: a free area of exactly `tam` bytes attached to the server, now in use; nothing
@@ -245,6 +271,55 @@ QList<QImage> peloSocket(xcb_connection_t* c, xcb_screen_t* raiz, const QList<QR
     return fotos;
 }
 } // namespace
+
+bool fundoEscurecido(quint32 janela, const QImage& foto, int alfa)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    if (!s.c || xcb_connection_has_error(s.c) || !s.formato || foto.isNull())
+        return false;
+    const Area* area = nullptr;
+    for (const auto& a : s.areas)
+        if (a->seg && a->emUso && a->mem == foto.constBits())
+            area = a.get();
+    const size_t tam = size_t(foto.width()) * size_t(foto.height()) * 4;
+    if (!area || area->tam != tam || foto.bytesPerLine() != foto.width() * 4)
+        return false;
+    xcb_screen_t* raiz = telaRaiz(s.c, s.tela);
+    const quint16 w = quint16(foto.width()), h = quint16(foto.height());
+    // The photo's own bytes, copied by the server from our memory, dimmed by the server.
+    const xcb_pixmap_t px = xcb_generate_id(s.c);
+    xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(s.c);
+    xcb_create_gc(s.c, gc, px, 0, nullptr);
+    xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      area->seg, 0);
+    const xcb_render_picture_t pic = xcb_generate_id(s.c);
+    xcb_render_create_picture(s.c, pic, px, s.formato, 0, nullptr);
+    const xcb_render_color_t preto{0, 0, 0, quint16(std::clamp(alfa, 0, 255) * 257)};
+    const xcb_rectangle_t tudo{0, 0, w, h};
+    xcb_render_fill_rectangles(s.c, XCB_RENDER_PICT_OP_OVER, pic, preto, 1, &tudo);
+    xcb_render_free_picture(s.c, pic);
+    xcb_free_gc(s.c, gc);
+    const quint32 valor = px;
+    const xcb_void_cookie_t mudou = xcb_change_window_attributes_checked(s.c, janela, XCB_CW_BACK_PIXMAP, &valor);
+    xcb_free_pixmap(s.c, px); // the window keeps it while it is the background
+    // Done before the caller maps the window on a connection of its own.
+    xcb_generic_error_t* e = xcb_request_check(s.c, mudou);
+    std::free(e);
+    return e == nullptr;
+}
+
+void semFundo(quint32 janela)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    if (!s.c || xcb_connection_has_error(s.c))
+        return;
+    const quint32 nenhum = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(s.c, janela, XCB_CW_BACK_PIXMAP, &nenhum);
+    xcb_flush(s.c);
+}
 
 QList<QImage> capturar(const QList<QRect>& areas)
 {

@@ -1,4 +1,6 @@
 #include "nucleo/Tela.h"
+#include "platform/CapturaX11.h"
+#include "tests/apoio/X11.h"
 
 #include <QCoroTimer>
 #include <QPainter>
@@ -143,6 +145,67 @@ private slots:
             // Every photo dropped here: the next turn reuses their memory.
         }
         qunsetenv("RETRATITO_SEM_SHM");
+    }
+
+    // The server shows a photo it was given as a window's background, dimmed, the moment the window maps:
+    // each screen its own photo, and after the screen changed, the new one.
+    void fundoDoServidor()
+    {
+        qunsetenv("RETRATITO_SEM_SHM");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao a(telas[0], QColor(200, 30, 30)), b(telas[1], QColor(30, 30, 200));
+        mostrar(a);
+        mostrar(b);
+        xcb_connection_t* c = X11Teste::conexao();
+        auto sincronizar = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+        for (int volta = 0; volta < 2; ++volta) {
+            const QList<FotoTela> fotos = fotografar();
+            QCOMPARE(fotos.size(), 2);
+            QList<xcb_window_t> janelas;
+            for (int i = 0; i < 2; ++i) {
+                const QRect r = Tela::areaEmPixels(telas[i]);
+                const xcb_window_t w = xcb_generate_id(c);
+                const quint32 valores[] = {XCB_BACK_PIXMAP_NONE, 1};
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, w, X11Teste::raiz(), qint16(r.x()), qint16(r.y()),
+                                  quint16(r.width()), quint16(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                  XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, valores);
+                sincronizar();
+                QVERIFY(CapturaX11::fundoEscurecido(w, fotos[i].imagem, 130));
+                janelas.append(w);
+            }
+            for (xcb_window_t w : janelas)
+                xcb_map_window(c, w);
+            sincronizar();
+            const QList<FotoTela> telaAgora = fotografar();
+            for (int i = 0; i < 2; ++i) {
+                QImage esperado = fotos[i].imagem.copy();
+                QPainter(&esperado).fillRect(esperado.rect(), QColor(0, 0, 0, 130));
+                const QImage& visto = telaAgora[i].imagem;
+                QCOMPARE(visto.size(), esperado.size());
+                int diferentes = 0;
+                for (int y = 0; y < visto.height(); ++y) {
+                    const QRgb* v = reinterpret_cast<const QRgb*>(visto.constScanLine(y));
+                    const QRgb* e = reinterpret_cast<const QRgb*>(esperado.constScanLine(y));
+                    for (int x = 0; x < visto.width(); ++x)
+                        if (std::abs(qRed(v[x]) - qRed(e[x])) > 1 || std::abs(qGreen(v[x]) - qGreen(e[x])) > 1
+                            || std::abs(qBlue(v[x]) - qBlue(e[x])) > 1)
+                            ++diferentes;
+                }
+                QCOMPARE(diferentes, 0);
+                QVERIFY(quartaCor(telaAgora[i]) != quartaCor(fotos[i]));
+            }
+            for (xcb_window_t w : janelas)
+                xcb_destroy_window(c, w);
+            sincronizar();
+            a.mudar(QColor(20, 200 - 100 * volta, 90));
+            b.mudar(QColor(240, 90, 60 + 100 * volta));
+        }
+        // A photo that came over the socket has no memory the server can read.
+        qputenv("RETRATITO_SEM_SHM", "1");
+        const QList<FotoTela> pelaRede = fotografar();
+        qunsetenv("RETRATITO_SEM_SHM");
+        QVERIFY(!CapturaX11::fundoEscurecido(X11Teste::raiz(), pelaRede[0].imagem, 130));
     }
 
     void sonda_data()
