@@ -183,14 +183,13 @@ private slots:
                 QPainter(&esperado).fillRect(esperado.rect(), QColor(0, 0, 0, 130));
                 const QImage& visto = telaAgora[i].imagem;
                 QCOMPARE(visto.size(), esperado.size());
+                // The server's dim and the view's are the same pixels, not just alike.
                 int diferentes = 0;
                 for (int y = 0; y < visto.height(); ++y) {
                     const QRgb* v = reinterpret_cast<const QRgb*>(visto.constScanLine(y));
                     const QRgb* e = reinterpret_cast<const QRgb*>(esperado.constScanLine(y));
                     for (int x = 0; x < visto.width(); ++x)
-                        if (std::abs(qRed(v[x]) - qRed(e[x])) > 1 || std::abs(qGreen(v[x]) - qGreen(e[x])) > 1
-                            || std::abs(qBlue(v[x]) - qBlue(e[x])) > 1)
-                            ++diferentes;
+                        diferentes += (v[x] & 0xFFFFFF) != (e[x] & 0xFFFFFF);
                 }
                 QCOMPARE(diferentes, 0);
                 QVERIFY(quartaCor(telaAgora[i]) != quartaCor(fotos[i]));
