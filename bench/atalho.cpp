@@ -77,7 +77,7 @@ public:
             if (qobject_cast<JanelaCaptura*>(o))
                 etapas.marcar(Etapas::foto);
             break;
-        case QEvent::Show:
+        case QEvent::Show: // every view built, every window's background with the server: mapping starts
             if (qobject_cast<JanelaCaptura*>(o))
                 etapas.marcar(Etapas::construido);
             break;
@@ -350,7 +350,7 @@ int main(int argc, char** argv)
 
     std::printf("%d capturas, %d telas; tempos desde a tecla, ms: mediana (mínimo–máximo)\n", vezes, telas);
     std::printf("dentro do programa:\n");
-    const char* nomes[] = {"ação do atalho", "fotos prontas", "editor construído"};
+    const char* nomes[] = {"ação do atalho", "fotos prontas", "editor e fundos prontos"};
     for (int k = 0; k < Etapas::total; ++k)
         std::printf("  %-28s %s\n", nomes[k], qPrintable(passos[k].texto()));
     for (int m = 0; m < telas; ++m) {
