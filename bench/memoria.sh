@@ -19,6 +19,8 @@ trap 'kill "$pid" 2>/dev/null' EXIT
 
 kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 mb() { awk -v v="$1" 'BEGIN { printf "%.1f MB", v / 1024 }'; }
+# Of the resident memory: shared (X shared-memory areas and buffers) and the heap's.
+partes() { echo "(compartilhada $(mb "$(kb "$pid" RssShmem)"), anônima $(mb "$(kb "$pid" RssAnon)"))"; }
 
 # Editor windows on screen: the full-screen ones of the program.
 editores() {
@@ -38,7 +40,7 @@ quieto() { # lets the program settle: toasts gone, deferred deletions done
 
 quieto 4
 inicio=$(kb "$pid" VmRSS)
-echo "parado depois de abrir:        $(mb "$inicio")"
+echo "parado depois de abrir:        $(mb "$inicio") $(partes)"
 
 # The first press also waits for the program to hold its shortcut.
 for _ in $(seq 50); do
@@ -54,7 +56,7 @@ for _ in $(seq 29); do
 done
 quieto
 canceladas=$(kb "$pid" VmRSS)
-echo "depois de 30 canceladas:       $(mb "$canceladas")"
+echo "depois de 30 canceladas:       $(mb "$canceladas") $(partes)"
 
 for _ in $(seq 30); do
   xdotool key super+shift+x; esperar 2
@@ -70,7 +72,7 @@ pico=$(kb "$pid" VmHWM)
 png=$(xclip -selection clipboard -t image/png -o 2>/dev/null | wc -c)
 tiff=$(xclip -selection clipboard -t image/tiff -o 2>/dev/null | wc -c)
 area=$(( (png + tiff) / 1024 ))
-echo "depois de 30 copiadas:         $(mb "$copiadas")"
+echo "depois de 30 copiadas:         $(mb "$copiadas") $(partes)"
 echo "pico (VmHWM):                  $(mb "$pico")"
 echo "na área de transferência:      $(mb "$area") (PNG $((png / 1024)) kB + TIFF $((tiff / 1024)) kB)"
 # Goal: within 40 MB of the first idle figure, plus what the clipboard holds after the copies.

@@ -2,6 +2,7 @@
 #include "editor/Captura.h"
 #include "editor/Menus.h"
 #include "editor/vista/Vista.h"
+#include "platform/CapturaX11.h"
 
 #include <QBackingStore>
 #include <QCursor>
@@ -24,6 +25,7 @@ JanelaCaptura::JanelaCaptura(const FotoTela& f)
 
 void JanelaCaptura::usar(const FotoTela& f)
 {
+    tirarFundo();
     foto = f.imagem;
     if (f.tela) {
         setScreen(f.tela);
@@ -31,8 +33,28 @@ void JanelaCaptura::usar(const FotoTela& f)
     }
 }
 
+void JanelaCaptura::fundoDoServidor()
+{
+    // Only the state the first paint shows: the whole photo under the dim, no selection yet.
+    if (isVisible() || foto.isNull() || !vista || vista->parentWidget() != this || vista->sel().width() > 0)
+        return;
+    const QSize pixels = (QSizeF(size()) * devicePixelRatio()).toSize();
+    if (foto.size() != pixels)
+        return;
+    comFundo = CapturaX11::fundoEscurecido(quint32(winId()), foto, corDoEscurecer().alpha());
+}
+
+void JanelaCaptura::tirarFundo()
+{
+    // Later exposures show what we paint, never a stale background.
+    if (comFundo)
+        CapturaX11::semFundo(quint32(winId()));
+    comFundo = false;
+}
+
 void JanelaCaptura::paintEvent(QPaintEvent* e)
 {
+    tirarFundo();
     QPainter p(this);
     p.setClipRect(e->rect());
     desenharFoto(p, foto, QRectF(rect()), false);
@@ -117,6 +139,8 @@ void CapturaControlador::mostrar()
 {
     const QPoint ponteiro = QCursor::pos();
     qsizetype alvo = 0;
+    for (JanelaCaptura* j : std::as_const(janelas))
+        j->fundoDoServidor();
     for (qsizetype i = 0; i < janelas.size(); ++i) {
         janelas[i]->showFullScreen();
         if (janelas[i]->geometry().contains(ponteiro))

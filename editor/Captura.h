@@ -35,6 +35,9 @@ public:
     explicit JanelaCaptura(const FotoTela& foto);
     // Shows `foto` from now on, on its screen.
     void usar(const FotoTela& foto);
+    // Before the window maps: the X server shows the dimmed photo the moment it does, before the first
+    // paint arrives; the first paint takes it away again.
+    void fundoDoServidor();
     VistaCaptura* vista = nullptr;
 
 protected:
@@ -42,7 +45,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void tirarFundo();
     QImage foto;
+    bool comFundo = false; // the server holds the dimmed photo as the window's background
 };
 
 // Capture windows kept between sessions, one per screen, so a capture does not build new top-level

@@ -1,25 +1,21 @@
 #include "platform/CapturaX11.h"
 
+#include <xcb/render.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace CapturaX11 {
 namespace {
-struct Conexao {
-    xcb_connection_t* c = nullptr;
-    int tela = 0;
-    Conexao()
-    {
-        c = xcb_connect(nullptr, &tela);
-        if (!c || xcb_connection_has_error(c))
-            throw Falha("sem conexão com o servidor X");
-    }
-    ~Conexao() { if (c) xcb_disconnect(c); }
-};
-
 xcb_screen_t* telaRaiz(xcb_connection_t* c, int n)
 {
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -48,27 +44,210 @@ bool formatoNativo(xcb_connection_t* c, xcb_screen_t* raiz)
                     && v.data->blue_mask == 0x0000FF;
     return false;
 }
-} // namespace
 
-QList<QImage> capturar(const QList<QRect>& areas)
+// A shared-memory area the server writes a grab into: no pixels through the socket.
+struct Area {
+    uchar* mem = nullptr;
+    size_t tam = 0;
+    xcb_shm_seg_t seg = 0; // 0 once the connection it was attached to is gone
+    bool emUso = false;    // a photo still shows these bytes
+};
+
+// One connection for the program's life, so the shared areas stay attached between captures. Each
+// screen keeps one area, warm, for the next capture; an area is written again only once no photo
+// uses it, and any area beyond one per screen goes back when its photo does.
+struct Servidor {
+    std::mutex m;
+    xcb_connection_t* c = nullptr;
+    int tela = 0;
+    bool comShm = false;
+    xcb_render_pictformat_t formato = 0; // RENDER's format of the root visual; 0 without RENDER
+    std::vector<std::unique_ptr<Area>> areas;
+    size_t guardar = 0;
+
+    // Under the lock.
+    void conectar()
+    {
+        if (c && !xcb_connection_has_error(c))
+            return;
+        if (c) {
+            // The server went away: areas still shown by photos stay mapped until those go.
+            for (auto& a : areas)
+                a->seg = 0;
+            aparar();
+            xcb_disconnect(c);
+        }
+        c = xcb_connect(nullptr, &tela);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            c = nullptr;
+            throw Falha("sem conexão com o servidor X");
+        }
+        comShm = false;
+        formato = formatoRender();
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+        if (!ext || !ext->present)
+            return;
+        xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+        comShm = v != nullptr;
+        std::free(v);
+    }
+
+    xcb_render_pictformat_t formatoRender()
+    {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_render_id);
+        xcb_screen_t* raiz = telaRaiz(c, tela);
+        if (!ext || !ext->present || !raiz)
+            return 0;
+        xcb_render_query_pict_formats_reply_t* r =
+            xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+        if (!r)
+            return 0;
+        xcb_render_pictformat_t f = 0;
+        for (auto t = xcb_render_query_pict_formats_screens_iterator(r); t.rem && !f; xcb_render_pictscreen_next(&t))
+            for (auto d = xcb_render_pictscreen_depths_iterator(t.data); d.rem && !f; xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == raiz->root_visual) {
+                        f = v.data->format;
+                        break;
+                    }
+        std::free(r);
+        return f;
+    }
+
+    // Under the lock: a free area of exactly `tam` bytes attached to the server, now in use; nothing
+    // when none can be made.
+    Area* tomar(size_t tam)
+    {
+        for (auto& a : areas)
+            if (!a->emUso && a->seg && a->tam == tam) {
+                a->emUso = true;
+                return a.get();
+            }
+        const int id = shmget(IPC_PRIVATE, tam, IPC_CREAT | 0600);
+        if (id < 0)
+            return nullptr;
+        void* p = shmat(id, nullptr, 0);
+        if (p == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        auto a = std::make_unique<Area>();
+        a->mem = static_cast<uchar*>(p);
+        a->tam = tam;
+        a->seg = xcb_generate_id(c);
+        xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_checked(c, a->seg, quint32(id), 0));
+        // Attached or refused, the segment goes away once the last one detaches.
+        shmctl(id, IPC_RMID, nullptr);
+        if (e) {
+            // The server cannot reach our memory (another machine, say): the socket it is.
+            std::free(e);
+            shmdt(a->mem);
+            comShm = false;
+            return nullptr;
+        }
+        a->emUso = true;
+        areas.push_back(std::move(a));
+        return areas.back().get();
+    }
+
+    // Under the lock: keeps one free area per screen, warm; the others go back to the system.
+    void aparar()
+    {
+        size_t livres = 0;
+        for (auto it = areas.begin(); it != areas.end();) {
+            Area& a = **it;
+            if (a.emUso || (a.seg && ++livres <= guardar)) {
+                ++it;
+                continue;
+            }
+            if (a.seg && c)
+                xcb_shm_detach(c, a.seg);
+            shmdt(a.mem);
+            it = areas.erase(it);
+        }
+        if (c)
+            xcb_flush(c);
+    }
+
+    void soltar(Area* a)
+    {
+        std::lock_guard trava(m);
+        a->emUso = false;
+        aparar();
+    }
+};
+
+// Never destroyed: a photo may outlive everything else at exit.
+Servidor& servidor()
 {
-    Conexao con;
-    xcb_screen_t* raiz = telaRaiz(con.c, con.tela);
-    if (!raiz)
-        throw Falha("tela X não encontrada");
-    if (!formatoNativo(con.c, raiz))
-        throw Falha("formato de pixel do servidor X não suportado");
+    static Servidor* s = new Servidor;
+    return *s;
+}
 
-    // All requests go out before the first reply is read: the server works while we wait.
+void soltarArea(void* a)
+{
+    servidor().soltar(static_cast<Area*>(a));
+}
+
+// Under the lock. Nothing when the areas cannot be had; throws when the server refuses.
+QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& areas)
+{
+    std::vector<Area*> usadas;
+    auto devolver = [&] {
+        for (Area* u : usadas)
+            u->emUso = false;
+    };
+    for (const QRect& a : areas) {
+        Area* m = s.tomar(size_t(a.width()) * size_t(a.height()) * 4);
+        if (!m) {
+            devolver();
+            return {};
+        }
+        usadas.push_back(m);
+    }
+    // Every request goes out before the first reply is read: the server works while we wait.
+    QList<xcb_shm_get_image_cookie_t> pedidos;
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const QRect& a = areas[i];
+        pedidos.append(xcb_shm_get_image(s.c, raiz->root, qint16(a.x()), qint16(a.y()), quint16(a.width()),
+                                         quint16(a.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, usadas[i]->seg, 0));
+    }
+    QString erro;
+    for (qsizetype i = 0; i < pedidos.size(); ++i) {
+        xcb_generic_error_t* e = nullptr;
+        xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(s.c, pedidos[i], &e);
+        if (!r && erro.isEmpty())
+            erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
+        else if (r && r->size < usadas[i]->tam && erro.isEmpty())
+            erro = QStringLiteral("captura incompleta");
+        std::free(r);
+        std::free(e);
+    }
+    if (!erro.isEmpty()) {
+        devolver();
+        throw Falha(erro.toStdString());
+    }
+    QList<QImage> fotos;
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const QRect& a = areas[i];
+        fotos.append(QImage(usadas[i]->mem, a.width(), a.height(), a.width() * 4, QImage::Format_RGB32,
+                            soltarArea, usadas[i]));
+    }
+    return fotos;
+}
+
+QList<QImage> peloSocket(xcb_connection_t* c, xcb_screen_t* raiz, const QList<QRect>& areas)
+{
     QList<xcb_get_image_cookie_t> pedidos;
     for (const QRect& a : areas)
-        pedidos.append(xcb_get_image(con.c, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz->root, qint16(a.x()),
-                                     qint16(a.y()), quint16(a.width()), quint16(a.height()), ~0u));
+        pedidos.append(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz->root, qint16(a.x()), qint16(a.y()),
+                                     quint16(a.width()), quint16(a.height()), ~0u));
     QList<QImage> fotos;
     QString erro;
     for (int i = 0; i < pedidos.size(); ++i) {
         xcb_generic_error_t* e = nullptr;
-        xcb_get_image_reply_t* r = xcb_get_image_reply(con.c, pedidos[i], &e);
+        xcb_get_image_reply_t* r = xcb_get_image_reply(c, pedidos[i], &e);
         if (!r) {
             if (erro.isEmpty())
                 erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
@@ -90,5 +269,74 @@ QList<QImage> capturar(const QList<QRect>& areas)
     if (!erro.isEmpty())
         throw Falha(erro.toStdString());
     return fotos;
+}
+} // namespace
+
+bool fundoEscurecido(quint32 janela, const QImage& foto, int alfa)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    if (!s.c || xcb_connection_has_error(s.c) || !s.formato || foto.isNull())
+        return false;
+    const Area* area = nullptr;
+    for (const auto& a : s.areas)
+        if (a->seg && a->emUso && a->mem == foto.constBits())
+            area = a.get();
+    const size_t tam = size_t(foto.width()) * size_t(foto.height()) * 4;
+    if (!area || area->tam != tam || foto.bytesPerLine() != foto.width() * 4)
+        return false;
+    xcb_screen_t* raiz = telaRaiz(s.c, s.tela);
+    const quint16 w = quint16(foto.width()), h = quint16(foto.height());
+    // The photo's own bytes, copied by the server from our memory, dimmed by the server.
+    const xcb_pixmap_t px = xcb_generate_id(s.c);
+    xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(s.c);
+    xcb_create_gc(s.c, gc, px, 0, nullptr);
+    xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      area->seg, 0);
+    const xcb_render_picture_t pic = xcb_generate_id(s.c);
+    xcb_render_create_picture(s.c, pic, px, s.formato, 0, nullptr);
+    const xcb_render_color_t preto{0, 0, 0, quint16(std::clamp(alfa, 0, 255) * 257)};
+    const xcb_rectangle_t tudo{0, 0, w, h};
+    xcb_render_fill_rectangles(s.c, XCB_RENDER_PICT_OP_OVER, pic, preto, 1, &tudo);
+    xcb_render_free_picture(s.c, pic);
+    xcb_free_gc(s.c, gc);
+    const quint32 valor = px;
+    const xcb_void_cookie_t mudou = xcb_change_window_attributes_checked(s.c, janela, XCB_CW_BACK_PIXMAP, &valor);
+    xcb_free_pixmap(s.c, px); // the window keeps it while it is the background
+    // Done before the caller maps the window on a connection of its own.
+    xcb_generic_error_t* e = xcb_request_check(s.c, mudou);
+    std::free(e);
+    return e == nullptr;
+}
+
+void semFundo(quint32 janela)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    if (!s.c || xcb_connection_has_error(s.c))
+        return;
+    const quint32 nenhum = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(s.c, janela, XCB_CW_BACK_PIXMAP, &nenhum);
+    xcb_flush(s.c);
+}
+
+QList<QImage> capturar(const QList<QRect>& areas)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    s.conectar();
+    xcb_screen_t* raiz = telaRaiz(s.c, s.tela);
+    if (!raiz)
+        throw Falha("tela X não encontrada");
+    if (!formatoNativo(s.c, raiz))
+        throw Falha("formato de pixel do servidor X não suportado");
+    s.guardar = size_t(areas.size());
+    if (s.comShm && !std::getenv("RETRATITO_SEM_SHM")) {
+        QList<QImage> fotos = pelaMemoria(s, raiz, areas);
+        if (fotos.size() == areas.size())
+            return fotos;
+    }
+    return peloSocket(s.c, raiz, areas);
 }
 } // namespace CapturaX11

@@ -1,4 +1,6 @@
 #include "nucleo/Tela.h"
+#include "platform/CapturaX11.h"
+#include "tests/apoio/X11.h"
 
 #include <QCoroTimer>
 #include <QPainter>
@@ -11,7 +13,7 @@ namespace {
 // A window painted with four known colour blocks, so grabbed pixels can be checked.
 class Padrao : public QWidget {
 public:
-    explicit Padrao(QScreen* tela)
+    explicit Padrao(QScreen* tela, QColor cor = QColor(250, 250, 10)) : quarta(cor)
     {
         setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         setScreen(tela);
@@ -23,13 +25,28 @@ public:
         p.fillRect(0, 0, 100, 50, QColor(255, 0, 0));
         p.fillRect(100, 0, 100, 50, QColor(0, 255, 0));
         p.fillRect(0, 50, 100, 50, QColor(0, 0, 255));
-        p.fillRect(100, 50, 100, 50, QColor(250, 250, 10));
+        p.fillRect(100, 50, 100, 50, quarta);
         pintado = true;
     }
+    // Paints the fourth block in `cor` and waits until the server shows it.
+    void mudar(QColor cor)
+    {
+        quarta = cor;
+        pintado = false;
+        repaint();
+        QTRY_VERIFY(pintado);
+        QTest::qWait(100);
+    }
+    QColor quarta;
     bool pintado = false;
 };
 
 QList<FotoTela> fotografar() { return QCoro::waitFor(Tela::capturar()); }
+
+QColor quartaCor(const FotoTela& f)
+{
+    return QColor(f.imagem.pixel(int(290 * f.escala), int(140 * f.escala)));
+}
 
 void conferirPadrao(const FotoTela& f)
 {
@@ -82,6 +99,112 @@ private slots:
         conferirPadrao(fotos[1]);
         // The first screen's photo does not hold the window.
         QCOMPARE(QColor(fotos[0].imagem.pixel(110, 60)), QColor(Qt::black));
+    }
+
+    // The server writes each capture into memory kept from the one before: a photo still held keeps its
+    // pixels, the next one shows the screen as it is now, and each screen gets its own.
+    void capturasSeguidas_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("memória compartilhada") << false;
+        QTest::newRow("socket") << true;
+    }
+    void capturasSeguidas()
+    {
+        QFETCH(bool, socket);
+        if (socket)
+            qputenv("RETRATITO_SEM_SHM", "1");
+        else
+            qunsetenv("RETRATITO_SEM_SHM");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao a(telas[0], QColor(200, 30, 30)), b(telas[1], QColor(30, 30, 200));
+        mostrar(a);
+        mostrar(b);
+        for (int volta = 0; volta < 3; ++volta) {
+            const QColor antesA = a.quarta, antesB = b.quarta;
+            const QList<FotoTela> primeiras = fotografar();
+            QCOMPARE(primeiras.size(), 2);
+            QCOMPARE(quartaCor(primeiras[0]), antesA);
+            QCOMPARE(quartaCor(primeiras[1]), antesB);
+            a.mudar(QColor(10 + 60 * volta, 220, 40));
+            b.mudar(QColor(250, 120, 10 + 60 * volta));
+            // Taken while the first photos are still held.
+            const QList<FotoTela> segundas = fotografar();
+            QCOMPARE(segundas.size(), 2);
+            QCOMPARE(quartaCor(segundas[0]), a.quarta);
+            QCOMPARE(quartaCor(segundas[1]), b.quarta);
+            for (const FotoTela& f : segundas) {
+                QCOMPARE(QColor(f.imagem.pixel(110, 60)), QColor(255, 0, 0));
+                QCOMPARE(QColor(f.imagem.pixel(99, 49)), QColor(Qt::black));
+            }
+            QCOMPARE(quartaCor(primeiras[0]), antesA);
+            QCOMPARE(quartaCor(primeiras[1]), antesB);
+            a.mudar(QColor(90, 90, 10 + 70 * volta));
+            b.mudar(QColor(10 + 70 * volta, 160, 160));
+            // Every photo dropped here: the next turn reuses their memory.
+        }
+        qunsetenv("RETRATITO_SEM_SHM");
+    }
+
+    // The server shows a photo it was given as a window's background, dimmed, the moment the window maps:
+    // each screen its own photo, and after the screen changed, the new one.
+    void fundoDoServidor()
+    {
+        qunsetenv("RETRATITO_SEM_SHM");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao a(telas[0], QColor(200, 30, 30)), b(telas[1], QColor(30, 30, 200));
+        mostrar(a);
+        mostrar(b);
+        xcb_connection_t* c = X11Teste::conexao();
+        auto sincronizar = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+        for (int volta = 0; volta < 2; ++volta) {
+            const QList<FotoTela> fotos = fotografar();
+            QCOMPARE(fotos.size(), 2);
+            QList<xcb_window_t> janelas;
+            for (int i = 0; i < 2; ++i) {
+                const QRect r = Tela::areaEmPixels(telas[i]);
+                const xcb_window_t w = xcb_generate_id(c);
+                const quint32 valores[] = {XCB_BACK_PIXMAP_NONE, 1};
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, w, X11Teste::raiz(), qint16(r.x()), qint16(r.y()),
+                                  quint16(r.width()), quint16(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                  XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, valores);
+                sincronizar();
+                QVERIFY(CapturaX11::fundoEscurecido(w, fotos[i].imagem, 130));
+                janelas.append(w);
+            }
+            for (xcb_window_t w : janelas)
+                xcb_map_window(c, w);
+            sincronizar();
+            const QList<FotoTela> telaAgora = fotografar();
+            for (int i = 0; i < 2; ++i) {
+                QImage esperado = fotos[i].imagem.copy();
+                QPainter(&esperado).fillRect(esperado.rect(), QColor(0, 0, 0, 130));
+                const QImage& visto = telaAgora[i].imagem;
+                QCOMPARE(visto.size(), esperado.size());
+                // The server's dim and the view's are the same pixels, not just alike.
+                int diferentes = 0;
+                for (int y = 0; y < visto.height(); ++y) {
+                    const QRgb* v = reinterpret_cast<const QRgb*>(visto.constScanLine(y));
+                    const QRgb* e = reinterpret_cast<const QRgb*>(esperado.constScanLine(y));
+                    for (int x = 0; x < visto.width(); ++x)
+                        diferentes += (v[x] & 0xFFFFFF) != (e[x] & 0xFFFFFF);
+                }
+                QCOMPARE(diferentes, 0);
+                QVERIFY(quartaCor(telaAgora[i]) != quartaCor(fotos[i]));
+            }
+            for (xcb_window_t w : janelas)
+                xcb_destroy_window(c, w);
+            sincronizar();
+            a.mudar(QColor(20, 200 - 100 * volta, 90));
+            b.mudar(QColor(240, 90, 60 + 100 * volta));
+        }
+        // A photo that came over the socket has no memory the server can read.
+        qputenv("RETRATITO_SEM_SHM", "1");
+        const QList<FotoTela> pelaRede = fotografar();
+        qunsetenv("RETRATITO_SEM_SHM");
+        QVERIFY(!CapturaX11::fundoEscurecido(X11Teste::raiz(), pelaRede[0].imagem, 130));
     }
 
     void sonda_data()

@@ -57,6 +57,8 @@ const QCursor& girar();  // rotate arrow: a piece's knob
 
 // Draws a photo into `alvo` (view points): without interpolation unless `suave`; at 1:1 it copies pixels.
 void desenharFoto(QPainter& p, const QImage& foto, const QRectF& alvo, bool suave);
+// The dim the view lays over the photo outside the selection (over all of it while there is none).
+QColor corDoEscurecer();
 // The bold system font of `pontos` view points (a pixel size: it scales with the painter, never with dpi).
 QFont fonteNegrito(int pontos);
 

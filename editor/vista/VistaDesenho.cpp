@@ -198,6 +198,11 @@ void desenharFoto(QPainter& p, const QImage& foto, const QRectF& alvo, bool suav
     p.restore();
 }
 
+QColor corDoEscurecer()
+{
+    return escurecer;
+}
+
 qint64 VistaCaptura::tamanhoPermitido(qint64 tam)
 {
     return std::clamp<qint64>(tam, 8, 120);

@@ -1,10 +1,13 @@
 // The editor view's model and rendering, its session, result and keys.
 #include "tests/apoio/Editor.h"
+#include "tests/apoio/X11.h"
+#include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QCoro/QCoroTask>
 #include <QPainter>
 
 class TstVista : public QObject {
@@ -511,6 +514,89 @@ private slots:
         QCOMPARE(segunda->sel(), sel);
         segunda->terminar(Acao::fixar);
         QCOMPARE(recebida, area);
+    }
+
+    // On a real X server with a window manager: every screen shows its own photo under the dim, and a
+    // capture after the screens changed shows them as they are now, though windows and photo memory are
+    // kept from the capture before.
+    void cadaTelaSuaFoto()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || QGuiApplication::screens().size() < 2)
+            QSKIP("precisa de um servidor X com duas telas");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        // The desktop: one colour per screen, other colours each turn.
+        xcb_connection_t* c = X11Teste::conexao();
+        xcb_connection_t* c_x = c;
+        xcb_screen_t* raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        auto pintarFundos = [&](int volta) {
+            const xcb_pixmap_t px = xcb_generate_id(c);
+            xcb_create_pixmap(c, raiz->root_depth, px, raiz->root, raiz->width_in_pixels, raiz->height_in_pixels);
+            const xcb_gcontext_t gc = xcb_generate_id(c);
+            xcb_create_gc(c, gc, px, 0, nullptr);
+            for (int i = 0; i < telas.size(); ++i) {
+                const QRect r = Tela::areaEmPixels(telas[i]);
+                const quint32 cor = QColor::fromHsv((volta * 97 + i * 170) % 360, 200, 230).rgb() & 0xFFFFFF;
+                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &cor);
+                const xcb_rectangle_t q{qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())};
+                xcb_poly_fill_rectangle(c, px, gc, 1, &q);
+            }
+            xcb_change_window_attributes(c, raiz->root, XCB_CW_BACK_PIXMAP, &px);
+            xcb_clear_area(c, 0, raiz->root, 0, 0, 0, 0);
+            xcb_free_gc(c, gc);
+            xcb_free_pixmap(c, px);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        };
+        Ajustes aj;
+        ReservaJanelas reserva;
+        for (int volta = 0; volta < 3; ++volta) {
+            pintarFundos(volta);
+            const QList<FotoTela> fotos = QCoro::waitFor(Tela::capturar());
+            QCOMPARE(fotos.size(), 2);
+            {
+                QList<QImage> esperados;
+                QList<QRect> areas;
+                for (int i = 0; i < 2; ++i) {
+                    QImage e = fotos[i].imagem.copy();
+                    QPainter(&e).fillRect(e.rect(), QColor(0, 0, 0, 130));
+                    esperados.append(e.convertToFormat(QImage::Format_RGB32));
+                    areas.append(Tela::areaEmPixels(telas[i]));
+                    QVERIFY(fotos[i].imagem.pixel(640, 700) != fotos[1 - i].imagem.pixel(640, 700));
+                }
+                CapturaControlador c(fotos, aj, {}, &reserva);
+                c.mostrar();
+                // Before the program paints anything (its events wait): what the server shows as the windows map.
+                xcb_flush(c_x);
+                QList<QImage> agora;
+                QElapsedTimer relogio;
+                relogio.start();
+                auto mostram = [&] {
+                    for (int i = 0; i < 2; ++i)
+                        if (agora[i].pixel(640, 700) != esperados[i].pixel(640, 700))
+                            return false;
+                    return true;
+                };
+                do
+                    agora = CapturaX11::capturar(areas);
+                while (!mostram() && relogio.elapsed() < 5000);
+                for (int i = 0; i < 2; ++i) {
+                    agora[i].setColorSpace(esperados[i].colorSpace());
+                    QCOMPARE(agora[i], esperados[i]);
+                }
+                agora.clear();
+                // And after the first paint; below the hint at the top, every pixel.
+                for (JanelaCaptura* j : std::as_const(c.janelas))
+                    QVERIFY(QTest::qWaitForWindowExposed(j));
+                QTest::qWait(300);
+                const QList<FotoTela> vistos = QCoro::waitFor(Tela::capturar());
+                for (int i = 0; i < 2; ++i) {
+                    const QRect abaixo(0, 300, esperados[i].width(), esperados[i].height() - 300);
+                    QCOMPARE(vistos[i].imagem.copy(abaixo).convertToFormat(QImage::Format_RGB32),
+                             esperados[i].copy(abaixo));
+                }
+                c.fechar();
+            }
+            QTest::qWait(100);
+        }
     }
 
     void mostrarDaTelaDoPonteiro()
