@@ -1,5 +1,12 @@
 // Reading a region with Tesseract. Both engines live on one long-lived thread that runs every reading: making
 // them costs far more than a reading, and an engine must not be used from two threads at once.
+//
+// What the recogniser is handed is bounded, so that any region reads in bounded time and memory: past about
+// 2^31 bytes Leptonica refuses the picture and Tesseract crashes, and its boxes are 16-bit. The region is read at
+// pxPorPtLido unless its picture would exceed maxPixels in all, or be wider than maxLado: then at the resolution
+// that fits (a reading, if any, of a huge region is better than a crash or minutes of work). A picture of more
+// than maxPorParte pixels is handed over in horizontal bands that overlap by maxLinha points (a taller line than
+// that may be cut); a line read twice is kept from the band whose middle part holds its centre.
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -14,6 +21,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <array>
 #include <condition_variable>
@@ -30,6 +39,11 @@ using tesseract::PageIteratorLevel;
 
 // The recogniser sees at least this many pixels per point; fewer lose accents and thin strokes.
 constexpr double minimoPxPorPt = 4;
+// Bounds of what the recogniser is handed (see the top of the file): pixels over the whole region, pixels and
+// width of one picture, and the overlap of two bands in points.
+constexpr qint64 maxPixels = 16'000'000, maxPorParte = 4'000'000;
+constexpr int maxLado = 16384;
+constexpr double maxLinha = 48;
 
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
@@ -186,16 +200,18 @@ Fila& fila()
 
 // Grey, dark text on light ground, stretched so that the ink is black and the ground white: the scrambled
 // glyphs come back through JPEG and shrinking with washed-out contrast.
-QImage normalizar(const QImage& img)
+// The stretch is measured on `referencia` when given (the whole region, for a band of it).
+QImage normalizar(const QImage& img, const QImage& referencia = {})
 {
     QImage g = img.convertToFormat(QImage::Format_Grayscale8);
+    const QImage medida = referencia.isNull() ? g : referencia.convertToFormat(QImage::Format_Grayscale8);
     std::array<qint64, 256> hist{};
-    for (int y = 0; y < g.height(); ++y) {
-        const uchar* l = g.constScanLine(y);
-        for (int x = 0; x < g.width(); ++x)
+    for (int y = 0; y < medida.height(); ++y) {
+        const uchar* l = medida.constScanLine(y);
+        for (int x = 0; x < medida.width(); ++x)
             ++hist[l[x]];
     }
-    const qint64 n = qint64(g.width()) * g.height();
+    const qint64 n = qint64(medida.width()) * medida.height();
     // The value at fraction q of the pixels, of the picture as it is or inverted.
     const auto quantil = [&](double q, bool invertido) {
         const qint64 alvo = qint64(q * (n - 1));
@@ -222,14 +238,14 @@ QImage normalizar(const QImage& img)
     return g;
 }
 
-QString texto(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+QString texto(tesseract::LTRResultIterator* it, PageIteratorLevel nivel)
 {
     std::unique_ptr<char[]> t(it->GetUTF8Text(nivel));
     return t ? QString::fromUtf8(t.get()) : QString();
 }
 
 // In pixels of the recognised image; the recogniser's corners lie between pixels.
-std::optional<QRectF> caixa(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+std::optional<QRectF> caixa(tesseract::LTRResultIterator* it, PageIteratorLevel nivel)
 {
     int l, t, r, b;
     if (!it->BoundingBox(nivel, &l, &t, &r, &b))
@@ -237,28 +253,22 @@ std::optional<QRectF> caixa(tesseract::ResultIterator* it, PageIteratorLevel niv
     return QRectF(l, t, r - l, b - t);
 }
 
-std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
-{
-    auto px = Pixels::de(imagem);
-    if (!px)
-        return std::nullopt;
-    Leitura leitura;
-    leitura.r = r;
-    leitura.descriptografar = descriptografar;
-    leitura.chave = Chave::criar(senha);
-    leitura.px = std::move(*px);
-    tesseract::TessBaseAPI* api = descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
-    if (!api || r.width() <= 0 || r.height() <= 0)
-        return std::nullopt;
+struct Bruta {
+    QString texto, ultimo; // ultimo: its last character
+    QRectF caixa;
+    QList<std::optional<QRectF>> caixas;
+};
 
-    // The resample's size is told as the source resolution.
-    const double nativo = imagem.width() / r.width();
-    const QImage img = prepararLeitura(imagem, nativo, descriptografar);
+// Recognises one picture that shows region `r` and appends its lines, boxes in view points. False when the
+// recogniser fails.
+bool reconhecer(tesseract::TessBaseAPI* api, const QImage& img, const QRectF& r, double pxPorPt, bool descriptografar,
+                QList<Bruta>& brutas)
+{
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
-    api->SetSourceResolution(qRound(72 * pxPorPtLido(nativo, descriptografar)));
+    api->SetSourceResolution(qRound(72 * pxPorPt));
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
-        return std::nullopt;
+        return false;
     }
 
     // Pixel boxes of the recognised image to view points of the region.
@@ -266,25 +276,25 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     const auto vista = [&](const QRectF& b) {
         return QRectF(r.x() + b.x() * fx, r.y() + b.y() * fy, b.width() * fx, b.height() * fy);
     };
-    struct Bruta {
-        QString texto, ultimo; // ultimo: its last character
-        QRectF caixa;
-        QList<std::optional<QRectF>> caixas;
-    };
-    QList<Bruta> brutas;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> logico(api->GetIterator());
+    // Walked left to right: the same order for the Latin text read here, without the logical-order iterator's
+    // walks back to the start of the line at every symbol, which cost a third of a page's reading.
+    std::optional<tesseract::LTRResultIterator> it;
+    if (logico)
+        it.emplace(*logico);
+    const qsizetype primeira = brutas.size();
     if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
         do {
             if (it->Empty(tesseract::RIL_SYMBOL))
                 continue;
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || brutas.isEmpty()) {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || brutas.size() == primeira) {
                 Bruta b;
-                if (auto c = caixa(it.get(), tesseract::RIL_TEXTLINE))
+                if (auto c = caixa(&*it, tesseract::RIL_TEXTLINE))
                     b.caixa = vista(*c);
                 brutas.append(b);
             }
             Bruta& linha = brutas.last();
-            const QString simbolo = texto(it.get(), tesseract::RIL_SYMBOL).normalized(QString::NormalizationForm_C);
+            const QString simbolo = texto(&*it, tesseract::RIL_SYMBOL).normalized(QString::NormalizationForm_C);
             const QStringList cs = caracteres(simbolo);
             if (cs.isEmpty())
                 continue;
@@ -297,7 +307,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
                     linha.caixas.append(std::nullopt);
                 }
             }
-            const auto c = caixa(it.get(), tesseract::RIL_SYMBOL);
+            const auto c = caixa(&*it, tesseract::RIL_SYMBOL);
             for (const QString& ch : cs) {
                 const std::optional<QRectF> v = c ? std::optional(vista(*c)) : std::nullopt;
                 // A mark given as a symbol of its own joins the character before it, and so do their boxes.
@@ -316,7 +326,72 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
     it.reset();
+    logico.reset();
     api->Clear();
+    return true;
+}
+
+std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
+{
+    auto px = Pixels::de(imagem);
+    if (!px)
+        return std::nullopt;
+    Leitura leitura;
+    leitura.r = r;
+    leitura.descriptografar = descriptografar;
+    leitura.chave = Chave::criar(senha);
+    leitura.px = std::move(*px);
+    tesseract::TessBaseAPI* api = descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
+    if (!api || !(r.width() > 0) || !(r.height() > 0))
+        return std::nullopt;
+
+    // The resample's size is told as the source resolution.
+    const double nativo = imagem.width() / r.width();
+    if (!std::isfinite(nativo) || !(r.height() < INFINITY))
+        return std::nullopt;
+    const double alvo = pxPorPtLido(nativo, descriptografar);
+    const double largura = imagem.width() * alvo / nativo, altura = imagem.height() * alvo / nativo;
+    const double reduzir = std::min({1.0, std::sqrt(double(maxPixels) / (largura * altura)), maxLado / largura});
+    QList<Bruta> brutas;
+    if (reduzir == 1 && largura * altura <= double(maxPorParte)) {
+        if (!reconhecer(api, prepararLeitura(imagem, nativo, descriptografar), r, alvo, descriptografar, brutas))
+            return std::nullopt;
+    } else {
+        // Bands of whole source rows, each resampled on its own, so that no picture of the whole region is made.
+        const double pxPorPt = alvo * reduzir, escala = pxPorPt / nativo; // recogniser pixels per source pixel
+        const int w = std::max(1, qRound(imagem.width() * escala));
+        const double ptPorLinha = r.height() / imagem.height();
+        const int sobra = std::max(1, int(std::ceil(maxLinha / ptPorLinha))); // overlap, source rows
+        const int faixa = std::max(3 * sobra, int(double(maxPorParte) / w / escala)); // band height, source rows
+        // The stretch of a descrambled picture is measured on the whole region, shrunk.
+        QImage referencia;
+        if (descriptografar) {
+            const double m = std::min(1.0, std::sqrt(double(maxPorParte) / (double(imagem.width()) * imagem.height())));
+            referencia = imagem.scaled(std::max(1, qRound(imagem.width() * m)), std::max(1, qRound(imagem.height() * m)),
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        for (int y0 = 0; y0 < imagem.height(); y0 += faixa - sobra) {
+            const int y1 = std::min(imagem.height(), y0 + faixa);
+            const QImage parte = imagem.copy(0, y0, imagem.width(), y1 - y0)
+                                     .scaled(w, std::max(1, qRound((y1 - y0) * escala)), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+            const QImage img = descriptografar ? normalizar(parte, referencia) : parte.convertToFormat(QImage::Format_RGBX8888);
+            if (img.isNull())
+                return std::nullopt;
+            const QRectF rb(r.x(), r.y() + y0 * ptPorLinha, r.width(), (y1 - y0) * ptPorLinha);
+            QList<Bruta> daqui;
+            if (!reconhecer(api, img, rb, pxPorPt, descriptografar, daqui))
+                return std::nullopt;
+            // A line in the overlap with a band above or below is kept by the band whose half holds its centre.
+            const double topo = y0 == 0 ? -INFINITY : r.y() + (y0 + sobra / 2.0) * ptPorLinha;
+            const double base = y1 == imagem.height() ? INFINITY : r.y() + (y1 - sobra / 2.0) * ptPorLinha;
+            for (const Bruta& b : daqui)
+                if (b.caixa.center().y() >= topo && b.caixa.center().y() < base)
+                    brutas.append(b);
+            if (y1 == imagem.height())
+                break;
+        }
+    }
 
     for (const Bruta& b : brutas) {
         LinhaLida l;

@@ -65,6 +65,38 @@ private slots:
             QVERIFY(!ler(img, QRectF(0, 0, 10, 10), d, {}));
     }
 
+    void qualquerTamanho_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QSizeF>("pontos");
+        QTest::newRow("zero") << QSize(0, 0) << QSizeF(0, 0);
+        QTest::newRow("um pixel") << QSize(1, 1) << QSizeF(1, 1);
+        QTest::newRow("um pixel em meio ponto") << QSize(1, 1) << QSizeF(0.5, 0.5);
+        QTest::newRow("8192 a 1x") << QSize(8192, 8192) << QSizeF(8192, 8192);
+        QTest::newRow("8192 pt em 1024 px") << QSize(1024, 1024) << QSizeF(8192, 8192);
+        QTest::newRow("faixa 30000 x 4") << QSize(30000, 8) << QSizeF(15000, 4);
+    }
+    // Any region, however small or large, gives a reading or nothing, in both directions; a reading keeps the
+    // region and the picture's own size, and its lines lie inside the region.
+    void qualquerTamanho()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, pontos);
+        QImage img(pixels, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const QRectF r(QPointF(5, 7), pontos);
+        for (bool d : {false, true}) {
+            const auto l = ler(img, r, d, {});
+            if (!l)
+                continue;
+            QCOMPARE(l->r, r);
+            QCOMPARE(l->px.w, pixels.width());
+            QCOMPARE(l->px.h, pixels.height());
+            for (const LinhaLida& linha : l->linhas)
+                QVERIFY(dentro(r, linha.caixa));
+        }
+    }
+
     void emBranco_data()
     {
         QTest::addColumn<QColor>("fundo");
