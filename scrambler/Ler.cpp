@@ -1,12 +1,14 @@
 // Reading a region with Tesseract. Both engines live on one long-lived thread that runs every reading: making
 // them costs far more than a reading, and an engine must not be used from two threads at once.
 //
-// What the recogniser is handed is bounded, so that any region reads in bounded time and memory: past about
-// 2^31 bytes Leptonica refuses the picture and Tesseract crashes, and its boxes are 16-bit. The region is read at
-// pxPorPtLido unless its picture would exceed maxPixels in all, or be wider than maxLado: then at the resolution
-// that fits (a reading, if any, of a huge region is better than a crash or minutes of work). A picture of more
-// than maxPorParte pixels is handed over in horizontal bands that overlap by maxLinha points (a taller line than
-// that may be cut); a line read twice is kept from the band whose middle part holds its centre.
+// What the recogniser is handed is bounded, so that any region reads in bounded time and memory: past 2^31
+// bytes Leptonica refuses a picture and Tesseract crashes, and Tesseract's boxes are 16-bit. A region is read at
+// pxPorPtLido unless that picture would hold more than maxPixels (16 million) or be wider than maxLado: then
+// at the resolution that fits. Under minimoLegivel (1 pixel per point) nothing is read: usual text is a smudge
+// there, and reading the smudge of an 8192-point square took minutes. A picture of more than maxPorParte pixels
+// (4 million) is handed over in horizontal bands of whole rows, resampled one at a time, that overlap by
+// maxLinha points (a taller line may be cut); a line read in two bands is kept from the one whose own half of
+// the overlap holds its centre. So one reading holds at most 64 MB of picture besides the region's own.
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,8 @@ constexpr double minimoPxPorPt = 4;
 constexpr qint64 maxPixels = 16'000'000, maxPorParte = 4'000'000;
 constexpr int maxLado = 16384;
 constexpr double maxLinha = 48;
+// Below this many pixels per point, text of a usual size is not read.
+constexpr double minimoLegivel = 1;
 
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
@@ -352,6 +356,8 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     const double alvo = pxPorPtLido(nativo, descriptografar);
     const double largura = imagem.width() * alvo / nativo, altura = imagem.height() * alvo / nativo;
     const double reduzir = std::min({1.0, std::sqrt(double(maxPixels) / (largura * altura)), maxLado / largura});
+    if (alvo * reduzir < minimoLegivel)
+        return std::nullopt;
     QList<Bruta> brutas;
     if (reduzir == 1 && largura * altura <= double(maxPorParte)) {
         if (!reconhecer(api, prepararLeitura(imagem, nativo, descriptografar), r, alvo, descriptografar, brutas))

@@ -97,6 +97,39 @@ private slots:
         }
     }
 
+    // A tall region is read in overlapping bands: every line once, in order, at its place, also the lines that
+    // fall where two bands overlap.
+    void emFaixas()
+    {
+        QStringList linhas;
+        for (int i = 1; i <= 36; ++i)
+            linhas.append(u"Linha %1 do texto comprido para ler"_qs.arg(i));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(14);
+        const double passo = 38; // points between lines: some land in every overlap
+        QImage img(1200, int((passo * linhas.size() + 20) * 2), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.scale(2, 2);
+            p.setFont(f);
+            for (int i = 0; i < linhas.size(); ++i)
+                p.drawText(QPointF(20, 30 + i * passo), linhas[i]);
+        }
+        const QRectF r = regiao(img, 2, QPointF(0, 100));
+        for (bool d : {false, true}) {
+            const auto l = ler(img, r, d, {});
+            QVERIFY(l);
+            QStringList lidas;
+            for (const LinhaLida& linha : l->linhas)
+                lidas.append(linha.texto);
+            QCOMPARE(lidas, linhas);
+            for (int i = 0; i < linhas.size(); ++i)
+                QVERIFY2(std::abs(l->linhas[i].caixa.bottom() - (100 + 30 + i * passo)) < 4,
+                         qPrintable(QString::number(l->linhas[i].caixa.bottom())));
+        }
+    }
+
     void emBranco_data()
     {
         QTest::addColumn<QColor>("fundo");
