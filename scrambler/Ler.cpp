@@ -18,6 +18,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include <omp.h>
 #include <openssl/crypto.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <cstdlib>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -49,8 +51,14 @@ constexpr double maxLinha = 48;
 // Below this many pixels per point, text of a usual size is not read.
 constexpr double minimoLegivel = 1;
 
+// The bands of a large region are read side by side by this many engines of a kind.
+constexpr int motoresPorFaixas = 4;
+
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
+    // More engines of each kind for the bands of a large region, made for its reading.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> maisEmbaralhar, maisDescriptografar;
+    QString pasta, idiomas; // what the descrambling engine was made with
 };
 
 // Tesseract wants its models in one folder: a folder of our own in the cache links the recogniser model
@@ -122,9 +130,25 @@ Motores criarMotores()
     if (idiomas.isEmpty())
         idiomas = pasta.isEmpty() ? u"por+eng"_qs : u"retratito+por+eng"_qs;
     m.descriptografar = motor(pasta, idiomas, false);
-    if (!m.descriptografar)
+    m.pasta = pasta;
+    m.idiomas = idiomas;
+    if (!m.descriptografar) {
         m.descriptografar = motor({}, u"por+eng"_qs, false);
+        m.pasta.clear();
+        m.idiomas = u"por+eng"_qs;
+    }
     return m;
+}
+
+// Engine i of a kind: 0 is the usual one; the others are made here, each on the thread that then uses it.
+tesseract::TessBaseAPI* motorNumero(Motores& ms, bool descriptografar, size_t i)
+{
+    if (i == 0)
+        return descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
+    auto& mais = descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar;
+    if (!mais[i - 1])
+        mais[i - 1] = descriptografar ? motor(ms.pasta, ms.idiomas, false) : motor({}, u"por+eng"_qs, true);
+    return mais[i - 1].get();
 }
 
 class Fila;
@@ -368,34 +392,70 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         const int w = std::max(1, qRound(imagem.width() * escala));
         const double ptPorLinha = r.height() / imagem.height();
         const int sobra = std::max(1, int(std::ceil(maxLinha / ptPorLinha))); // overlap, source rows
-        const int faixa = std::max(3 * sobra, int(double(maxPorParte) / w / escala)); // band height, source rows
+        // Band height in source rows: within maxPorParte, and as many bands as the engines take in whole rounds.
+        const int alto = imagem.height(), maior = std::max(3 * sobra, int(double(maxPorParte) / w / escala));
+        int quantas = maior >= alto ? 1 : int(std::ceil(double(alto - sobra) / (maior - sobra)));
+        if (quantas > 1)
+            quantas = (quantas + motoresPorFaixas - 1) / motoresPorFaixas * motoresPorFaixas;
+        const int faixa = std::max(3 * sobra, int(std::ceil(double(alto + (quantas - 1) * sobra) / quantas)));
         // The stretch of a descrambled picture is measured on the whole region, shrunk.
         QImage referencia;
         if (descriptografar) {
             const double m = std::min(1.0, std::sqrt(double(maxPorParte) / (double(imagem.width()) * imagem.height())));
             referencia = imagem.scaled(std::max(1, qRound(imagem.width() * m)), std::max(1, qRound(imagem.height() * m)),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_Grayscale8);
         }
-        for (int y0 = 0; y0 < imagem.height(); y0 += faixa - sobra) {
-            const int y1 = std::min(imagem.height(), y0 + faixa);
-            const QImage parte = imagem.copy(0, y0, imagem.width(), y1 - y0)
-                                     .scaled(w, std::max(1, qRound((y1 - y0) * escala)), Qt::IgnoreAspectRatio,
+        struct Faixa {
+            int y0, y1;
+            QList<Bruta> brutas;
+            bool lida = false;
+        };
+        std::vector<Faixa> faixas;
+        for (int y0 = 0;; y0 += faixa - sobra) {
+            faixas.push_back({y0, std::min(imagem.height(), y0 + faixa), {}, false});
+            if (faixas.back().y1 == imagem.height())
+                break;
+        }
+        // Several engines read the bands side by side, each taking the next band left; the engines are made here
+        // first, one after the other. The readers are an OpenMP team, so that the recogniser's own parallel parts
+        // inside them run on one thread each (nested teams are off) and OMP_THREAD_LIMIT bounds the threads.
+        const size_t n = std::min<size_t>({motoresPorFaixas, faixas.size(), size_t(std::max(1, omp_get_thread_limit()))});
+        (descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar).resize(motoresPorFaixas - 1);
+        std::vector<tesseract::TessBaseAPI*> motores;
+        for (size_t k = 0; k < n; ++k)
+            motores.push_back(motorNumero(ms, descriptografar, k));
+        const auto lerFaixa = [&](tesseract::TessBaseAPI* m, Faixa& f) {
+            const QImage parte = imagem.copy(0, f.y0, imagem.width(), f.y1 - f.y0)
+                                     .scaled(w, std::max(1, qRound((f.y1 - f.y0) * escala)), Qt::IgnoreAspectRatio,
                                              Qt::SmoothTransformation);
-            const QImage img = descriptografar ? normalizar(parte, referencia) : parte.convertToFormat(QImage::Format_RGBX8888);
-            if (img.isNull())
-                return std::nullopt;
-            const QRectF rb(r.x(), r.y() + y0 * ptPorLinha, r.width(), (y1 - y0) * ptPorLinha);
-            QList<Bruta> daqui;
-            if (!reconhecer(api, img, rb, pxPorPt, descriptografar, daqui))
+            const QImage img = descriptografar ? normalizar(parte, referencia) : parte.convertToFormat(QImage::Format_Grayscale8);
+            const QRectF rb(r.x(), r.y() + f.y0 * ptPorLinha, r.width(), (f.y1 - f.y0) * ptPorLinha);
+            f.lida = !img.isNull() && reconhecer(m, img, rb, pxPorPt, descriptografar, f.brutas);
+        };
+        std::atomic<size_t> proxima = 0;
+        const auto trabalhar = [&](tesseract::TessBaseAPI* m) {
+            for (size_t i; (i = proxima++) < faixas.size();)
+                lerFaixa(m, faixas[i]);
+        };
+#pragma omp parallel num_threads(int(n))
+        {
+            // Thread 0 is this one, with the usual engine; a helper whose engine could not be made stays idle.
+            if (tesseract::TessBaseAPI* m = motores[size_t(omp_get_thread_num())])
+                trabalhar(m);
+        }
+        // The extra engines hold tens of megabytes each: a large region is rare, so they go with its reading.
+        for (auto& m : descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar)
+            m.reset();
+        for (const Faixa& f : faixas) {
+            if (!f.lida)
                 return std::nullopt;
             // A line in the overlap with a band above or below is kept by the band whose half holds its centre.
-            const double topo = y0 == 0 ? -INFINITY : r.y() + (y0 + sobra / 2.0) * ptPorLinha;
-            const double base = y1 == imagem.height() ? INFINITY : r.y() + (y1 - sobra / 2.0) * ptPorLinha;
-            for (const Bruta& b : daqui)
+            const double topo = f.y0 == 0 ? -INFINITY : r.y() + (f.y0 + sobra / 2.0) * ptPorLinha;
+            const double base = f.y1 == imagem.height() ? INFINITY : r.y() + (f.y1 - sobra / 2.0) * ptPorLinha;
+            for (const Bruta& b : f.brutas)
                 if (b.caixa.center().y() >= topo && b.caixa.center().y() < base)
                     brutas.append(b);
-            if (y1 == imagem.height())
-                break;
         }
     }
 
@@ -425,7 +485,7 @@ QImage prepararLeitura(const QImage& imagem, double nativo, bool descriptografar
     if (alvo > nativo + 1e-9)
         img = imagem.scaled(qRound(imagem.width() * alvo / nativo), qRound(imagem.height() * alvo / nativo),
                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return descriptografar ? normalizar(img) : img.convertToFormat(QImage::Format_RGBX8888);
+    return descriptografar ? normalizar(img) : img.convertToFormat(QImage::Format_Grayscale8);
 }
 
 std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
