@@ -1,14 +1,15 @@
 // Reading a region with Tesseract. Both engines live on one long-lived thread that runs every reading: making
-// them costs far more than a reading, and an engine must not be used from two threads at once.
+// them costs far more than a reading, and an engine must not be used from two threads at once. Only the bands
+// of a large region (below) are read by more engines side by side, made for that reading.
 //
 // What the recogniser is handed is bounded, so that any region reads in bounded time and memory: past 2^31
 // bytes Leptonica refuses a picture and Tesseract crashes, and Tesseract's boxes are 16-bit. A region is read at
 // pxPorPtLido unless that picture would hold more than maxPixels (16 million) or be wider than maxLado: then
 // at the resolution that fits. Under minimoLegivel (1 pixel per point) nothing is read: usual text is a smudge
 // there, and reading the smudge of an 8192-point square took minutes. A picture of more than maxPorParte pixels
-// (4 million) is handed over in horizontal bands of whole rows, resampled one at a time, that overlap by
-// maxLinha points (a taller line may be cut); a line read in two bands is kept from the one whose own half of
-// the overlap holds its centre. So one reading holds at most 64 MB of picture besides the region's own.
+// (4 million) or taller than maxLado is handed over in horizontal bands of whole rows, each resampled on its
+// own, that overlap by maxLinha points (a taller line may be cut); a line read in two bands is kept from the one
+// whose own half of the overlap holds its centre.
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -140,7 +141,7 @@ Motores criarMotores()
     return m;
 }
 
-// Engine i of a kind: 0 is the usual one; the others are made here, each on the thread that then uses it.
+// Engine i of a kind: 0 is the usual one; the others are made here on first need.
 tesseract::TessBaseAPI* motorNumero(Motores& ms, bool descriptografar, size_t i)
 {
     if (i == 0)
@@ -383,7 +384,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     if (alvo * reduzir < minimoLegivel)
         return std::nullopt;
     QList<Bruta> brutas;
-    if (reduzir == 1 && largura * altura <= double(maxPorParte)) {
+    if (reduzir == 1 && largura * altura <= double(maxPorParte) && altura <= maxLado) {
         if (!reconhecer(api, prepararLeitura(imagem, nativo, descriptografar), r, alvo, descriptografar, brutas))
             return std::nullopt;
     } else {
@@ -391,9 +392,11 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         const double pxPorPt = alvo * reduzir, escala = pxPorPt / nativo; // recogniser pixels per source pixel
         const int w = std::max(1, qRound(imagem.width() * escala));
         const double ptPorLinha = r.height() / imagem.height();
-        const int sobra = std::max(1, int(std::ceil(maxLinha / ptPorLinha))); // overlap, source rows
-        // Band height in source rows: within maxPorParte, and as many bands as the engines take in whole rounds.
-        const int alto = imagem.height(), maior = std::max(3 * sobra, int(double(maxPorParte) / w / escala));
+        // Overlap and band height in source rows, neither past maxLado in the recogniser's pixels.
+        const int sobra = std::max(1, std::min(int(std::ceil(maxLinha / ptPorLinha)), int(maxLado / 4 / escala)));
+        // As many bands as the engines take in whole rounds.
+        const int alto = imagem.height();
+        const int maior = std::max(3 * sobra, int(std::min(double(maxPorParte) / w, double(maxLado)) / escala));
         int quantas = maior >= alto ? 1 : int(std::ceil(double(alto - sobra) / (maior - sobra)));
         if (quantas > 1)
             quantas = (quantas + motoresPorFaixas - 1) / motoresPorFaixas * motoresPorFaixas;

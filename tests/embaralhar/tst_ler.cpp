@@ -75,6 +75,7 @@ private slots:
         QTest::newRow("8192 a 1x") << QSize(8192, 8192) << QSizeF(8192, 8192);
         QTest::newRow("8192 pt em 1024 px") << QSize(1024, 1024) << QSizeF(8192, 8192);
         QTest::newRow("faixa 30000 x 4") << QSize(30000, 8) << QSizeF(15000, 4);
+        QTest::newRow("coluna 20 x 100000") << QSize(40, 200000) << QSizeF(20, 100000);
     }
     // Any region, however small or large, gives a reading or nothing, in both directions; a reading keeps the
     // region and the picture's own size, and its lines lie inside the region.
