@@ -1,14 +1,87 @@
 // Text scrambler costs, run by hand (never by ctest): the password derivation, keyed scrambling of a long
 // line, sampling a large background box, building the segments of a full reading and painting them, and a
-// whole scramble of a region of text as the editor's tool does it (read, segments, paint).
+// whole scramble of a region of text as the editor's tool does it (read, segments, paint), and the large
+// regions, each in a process of its own so that its peak resident memory is its own.
 #include "bench/fundo.h"
 #include "scrambler/Embaralhar.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QtTest>
+
+namespace {
+// Peak resident memory of this process so far, in MB.
+double picoMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// A `w` x `h`-point region at `escala` pixels per point filled with lines of 14-pixel text, as a page of a
+// document or a chat on screen.
+QImage pagina(int w, int h, double escala)
+{
+    QImage img(int(w * escala), int(h * escala), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(escala, escala);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(14);
+    p.setFont(f);
+    const QFontMetricsF fm(f);
+    const QStringList frases{
+        QStringLiteral("Bom dia! A reunião foi marcada para quinta, 9 de maio, às 10h na sala 305."),
+        QStringLiteral("CPF 123.456.789-09, telefone (11) 3456-7890, e-mail joana.souza@exemplo.com.br"),
+        QStringLiteral("Pedido 77310 entregue para Fernanda Gonçalves; total de R$ 1.249,90 no cartão."),
+        QStringLiteral("Rede Padaria Pão Quente, senha: trigo2024. Até amanhã, Conceição!"),
+    };
+    int k = 0;
+    for (double y = 20 + fm.ascent(); y < h - 10; y += fm.lineSpacing() + 4) {
+        QString linha;
+        while (fm.horizontalAdvance(linha) < w - 60)
+            linha += frases[k++ % frases.size()] + u' ';
+        p.drawText(QPointF(10, y), linha);
+    }
+    return img;
+}
+
+// One large region scrambled as the editor does, in this process; prints its figures.
+int casoGrande(const QByteArray& nome)
+{
+    int w = 0, h = 0;
+    double escala = 1;
+    if (nome == "pagina")
+        w = 2560, h = 1440;
+    else if (nome == "8192")
+        w = h = 8192;
+    else
+        return 2;
+    QImage img = pagina(w, h, escala);
+    const QRectF r(0, 0, w, h);
+    QElapsedTimer t;
+    t.start();
+    const auto l = Embaralhar::ler(img, r, false, {});
+    const qint64 leitura = t.elapsed();
+    const auto s = l ? Embaralhar::montar(*l) : QList<Embaralhar::Linha>();
+    {
+        QPainter p(&img);
+        p.scale(escala, escala);
+        Embaralhar::desenhar(p, r, s, true);
+    }
+    std::printf("%s: %dx%d pt a %gx: %s, %lld linhas lidas, leitura %lld ms, tudo %lld ms, pico %.0f MB\n", nome.constData(),
+                w, h, escala, l ? "leitura" : "nada", l ? qint64(l->linhas.size()) : 0LL, leitura, t.elapsed(), picoMb());
+    return 0;
+}
+} // namespace
 
 class BenchEmbaralhar : public QObject {
     Q_OBJECT
@@ -108,7 +181,35 @@ private slots:
         std::sort(ms.begin(), ms.end());
         qInfo("%s: mediana %lld ms, de %lld a %lld ms", QTest::currentDataTag(), ms[ms.size() / 2], ms.first(), ms.last());
     }
+
+    // A 2560 x 1440-point page of text at scale 1 (goal: under 4 s, under 400 MB) and an 8192 x 8192-point
+    // region (goal: a reading or nothing, under 1 GB), each scrambled in a fresh process.
+    void regiaoGrande_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("pagina") << QStringLiteral("pagina");
+        QTest::newRow("8192") << QStringLiteral("8192");
+    }
+    void regiaoGrande()
+    {
+        QFETCH(QString, caso);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--caso"), caso});
+        QVERIFY(p.waitForFinished(-1));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
 };
 
-QTEST_MAIN(BenchEmbaralhar)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--caso") == 0) {
+        QGuiApplication app(argc, argv);
+        return casoGrande(argv[2]);
+    }
+    QGuiApplication app(argc, argv);
+    BenchEmbaralhar b;
+    return QTest::qExec(&b, argc, argv);
+}
 #include "embaralhar.moc"

@@ -1,5 +1,15 @@
 // Reading a region with Tesseract. Both engines live on one long-lived thread that runs every reading: making
-// them costs far more than a reading, and an engine must not be used from two threads at once.
+// them costs far more than a reading, and an engine must not be used from two threads at once. Only the bands
+// of a large region (below) are read by more engines side by side, made for that reading.
+//
+// What the recogniser is handed is bounded, so that any region reads in bounded time and memory: past 2^31
+// bytes Leptonica refuses a picture and Tesseract crashes, and Tesseract's boxes are 16-bit. A region is read at
+// pxPorPtLido unless that picture would hold more than maxPixels (16 million) or be wider than maxLado: then
+// at the resolution that fits. Under minimoLegivel (1 pixel per point) nothing is read: usual text is a smudge
+// there, and reading the smudge of an 8192-point square took minutes. A picture of more than maxPorParte pixels
+// (4 million) or taller than maxLado is handed over in horizontal bands of whole rows, each resampled on its
+// own, that overlap by maxLinha points (a taller line may be cut); a line read in two bands is kept from the one
+// whose own half of the overlap holds its centre.
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -9,13 +19,17 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include <omp.h>
 #include <openssl/crypto.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -30,9 +44,22 @@ using tesseract::PageIteratorLevel;
 
 // The recogniser sees at least this many pixels per point; fewer lose accents and thin strokes.
 constexpr double minimoPxPorPt = 4;
+// Bounds of what the recogniser is handed (see the top of the file): pixels over the whole region, pixels and
+// width of one picture, and the overlap of two bands in points.
+constexpr qint64 maxPixels = 16'000'000, maxPorParte = 4'000'000;
+constexpr int maxLado = 16384;
+constexpr double maxLinha = 48;
+// Below this many pixels per point, text of a usual size is not read.
+constexpr double minimoLegivel = 1;
+
+// The bands of a large region are read side by side by this many engines of a kind.
+constexpr int motoresPorFaixas = 4;
 
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
+    // More engines of each kind for the bands of a large region, made for its reading.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> maisEmbaralhar, maisDescriptografar;
+    QString pasta, idiomas; // what the descrambling engine was made with
 };
 
 // Tesseract wants its models in one folder: a folder of our own in the cache links the recogniser model
@@ -104,9 +131,25 @@ Motores criarMotores()
     if (idiomas.isEmpty())
         idiomas = pasta.isEmpty() ? u"por+eng"_qs : u"retratito+por+eng"_qs;
     m.descriptografar = motor(pasta, idiomas, false);
-    if (!m.descriptografar)
+    m.pasta = pasta;
+    m.idiomas = idiomas;
+    if (!m.descriptografar) {
         m.descriptografar = motor({}, u"por+eng"_qs, false);
+        m.pasta.clear();
+        m.idiomas = u"por+eng"_qs;
+    }
     return m;
+}
+
+// Engine i of a kind: 0 is the usual one; the others are made here on first need.
+tesseract::TessBaseAPI* motorNumero(Motores& ms, bool descriptografar, size_t i)
+{
+    if (i == 0)
+        return descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
+    auto& mais = descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar;
+    if (!mais[i - 1])
+        mais[i - 1] = descriptografar ? motor(ms.pasta, ms.idiomas, false) : motor({}, u"por+eng"_qs, true);
+    return mais[i - 1].get();
 }
 
 class Fila;
@@ -186,16 +229,18 @@ Fila& fila()
 
 // Grey, dark text on light ground, stretched so that the ink is black and the ground white: the scrambled
 // glyphs come back through JPEG and shrinking with washed-out contrast.
-QImage normalizar(const QImage& img)
+// The stretch is measured on `referencia` when given (the whole region, for a band of it).
+QImage normalizar(const QImage& img, const QImage& referencia = {})
 {
     QImage g = img.convertToFormat(QImage::Format_Grayscale8);
+    const QImage medida = referencia.isNull() ? g : referencia.convertToFormat(QImage::Format_Grayscale8);
     std::array<qint64, 256> hist{};
-    for (int y = 0; y < g.height(); ++y) {
-        const uchar* l = g.constScanLine(y);
-        for (int x = 0; x < g.width(); ++x)
+    for (int y = 0; y < medida.height(); ++y) {
+        const uchar* l = medida.constScanLine(y);
+        for (int x = 0; x < medida.width(); ++x)
             ++hist[l[x]];
     }
-    const qint64 n = qint64(g.width()) * g.height();
+    const qint64 n = qint64(medida.width()) * medida.height();
     // The value at fraction q of the pixels, of the picture as it is or inverted.
     const auto quantil = [&](double q, bool invertido) {
         const qint64 alvo = qint64(q * (n - 1));
@@ -222,14 +267,14 @@ QImage normalizar(const QImage& img)
     return g;
 }
 
-QString texto(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+QString texto(tesseract::LTRResultIterator* it, PageIteratorLevel nivel)
 {
     std::unique_ptr<char[]> t(it->GetUTF8Text(nivel));
     return t ? QString::fromUtf8(t.get()) : QString();
 }
 
 // In pixels of the recognised image; the recogniser's corners lie between pixels.
-std::optional<QRectF> caixa(tesseract::ResultIterator* it, PageIteratorLevel nivel)
+std::optional<QRectF> caixa(tesseract::LTRResultIterator* it, PageIteratorLevel nivel)
 {
     int l, t, r, b;
     if (!it->BoundingBox(nivel, &l, &t, &r, &b))
@@ -237,28 +282,22 @@ std::optional<QRectF> caixa(tesseract::ResultIterator* it, PageIteratorLevel niv
     return QRectF(l, t, r - l, b - t);
 }
 
-std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
-{
-    auto px = Pixels::de(imagem);
-    if (!px)
-        return std::nullopt;
-    Leitura leitura;
-    leitura.r = r;
-    leitura.descriptografar = descriptografar;
-    leitura.chave = Chave::criar(senha);
-    leitura.px = std::move(*px);
-    tesseract::TessBaseAPI* api = descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
-    if (!api || r.width() <= 0 || r.height() <= 0)
-        return std::nullopt;
+struct Bruta {
+    QString texto, ultimo; // ultimo: its last character
+    QRectF caixa;
+    QList<std::optional<QRectF>> caixas;
+};
 
-    // The resample's size is told as the source resolution.
-    const double nativo = imagem.width() / r.width();
-    const QImage img = prepararLeitura(imagem, nativo, descriptografar);
+// Recognises one picture that shows region `r` and appends its lines, boxes in view points. False when the
+// recogniser fails.
+bool reconhecer(tesseract::TessBaseAPI* api, const QImage& img, const QRectF& r, double pxPorPt, bool descriptografar,
+                QList<Bruta>& brutas)
+{
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
-    api->SetSourceResolution(qRound(72 * pxPorPtLido(nativo, descriptografar)));
+    api->SetSourceResolution(qRound(72 * pxPorPt));
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
-        return std::nullopt;
+        return false;
     }
 
     // Pixel boxes of the recognised image to view points of the region.
@@ -266,25 +305,25 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
     const auto vista = [&](const QRectF& b) {
         return QRectF(r.x() + b.x() * fx, r.y() + b.y() * fy, b.width() * fx, b.height() * fy);
     };
-    struct Bruta {
-        QString texto, ultimo; // ultimo: its last character
-        QRectF caixa;
-        QList<std::optional<QRectF>> caixas;
-    };
-    QList<Bruta> brutas;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> logico(api->GetIterator());
+    // Walked left to right: the same order for the Latin text read here, without the logical-order iterator's
+    // walks back to the start of the line at every symbol, which cost a third of a page's reading.
+    std::optional<tesseract::LTRResultIterator> it;
+    if (logico)
+        it.emplace(*logico);
+    const qsizetype primeira = brutas.size();
     if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
         do {
             if (it->Empty(tesseract::RIL_SYMBOL))
                 continue;
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || brutas.isEmpty()) {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || brutas.size() == primeira) {
                 Bruta b;
-                if (auto c = caixa(it.get(), tesseract::RIL_TEXTLINE))
+                if (auto c = caixa(&*it, tesseract::RIL_TEXTLINE))
                     b.caixa = vista(*c);
                 brutas.append(b);
             }
             Bruta& linha = brutas.last();
-            const QString simbolo = texto(it.get(), tesseract::RIL_SYMBOL).normalized(QString::NormalizationForm_C);
+            const QString simbolo = texto(&*it, tesseract::RIL_SYMBOL).normalized(QString::NormalizationForm_C);
             const QStringList cs = caracteres(simbolo);
             if (cs.isEmpty())
                 continue;
@@ -297,7 +336,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
                     linha.caixas.append(std::nullopt);
                 }
             }
-            const auto c = caixa(it.get(), tesseract::RIL_SYMBOL);
+            const auto c = caixa(&*it, tesseract::RIL_SYMBOL);
             for (const QString& ch : cs) {
                 const std::optional<QRectF> v = c ? std::optional(vista(*c)) : std::nullopt;
                 // A mark given as a symbol of its own joins the character before it, and so do their boxes.
@@ -316,7 +355,112 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
     it.reset();
+    logico.reset();
     api->Clear();
+    return true;
+}
+
+std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)
+{
+    auto px = Pixels::de(imagem);
+    if (!px)
+        return std::nullopt;
+    Leitura leitura;
+    leitura.r = r;
+    leitura.descriptografar = descriptografar;
+    leitura.chave = Chave::criar(senha);
+    leitura.px = std::move(*px);
+    tesseract::TessBaseAPI* api = descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
+    if (!api || !(r.width() > 0) || !(r.height() > 0))
+        return std::nullopt;
+
+    // The resample's size is told as the source resolution.
+    const double nativo = imagem.width() / r.width();
+    if (!std::isfinite(nativo) || !(r.height() < INFINITY))
+        return std::nullopt;
+    const double alvo = pxPorPtLido(nativo, descriptografar);
+    const double largura = imagem.width() * alvo / nativo, altura = imagem.height() * alvo / nativo;
+    const double reduzir = std::min({1.0, std::sqrt(double(maxPixels) / (largura * altura)), maxLado / largura});
+    if (alvo * reduzir < minimoLegivel)
+        return std::nullopt;
+    QList<Bruta> brutas;
+    if (reduzir == 1 && largura * altura <= double(maxPorParte) && altura <= maxLado) {
+        if (!reconhecer(api, prepararLeitura(imagem, nativo, descriptografar), r, alvo, descriptografar, brutas))
+            return std::nullopt;
+    } else {
+        // Bands of whole source rows, each resampled on its own, so that no picture of the whole region is made.
+        const double pxPorPt = alvo * reduzir, escala = pxPorPt / nativo; // recogniser pixels per source pixel
+        const int w = std::max(1, qRound(imagem.width() * escala));
+        const double ptPorLinha = r.height() / imagem.height();
+        // Overlap and band height in source rows, neither past maxLado in the recogniser's pixels.
+        const int sobra = std::max(1, std::min(int(std::ceil(maxLinha / ptPorLinha)), int(maxLado / 4 / escala)));
+        // As many bands as the engines take in whole rounds.
+        const int alto = imagem.height();
+        const int maior = std::max(3 * sobra, int(std::min(double(maxPorParte) / w, double(maxLado)) / escala));
+        int quantas = maior >= alto ? 1 : int(std::ceil(double(alto - sobra) / (maior - sobra)));
+        if (quantas > 1)
+            quantas = (quantas + motoresPorFaixas - 1) / motoresPorFaixas * motoresPorFaixas;
+        const int faixa = std::max(3 * sobra, int(std::ceil(double(alto + (quantas - 1) * sobra) / quantas)));
+        // The stretch of a descrambled picture is measured on the whole region, shrunk.
+        QImage referencia;
+        if (descriptografar) {
+            const double m = std::min(1.0, std::sqrt(double(maxPorParte) / (double(imagem.width()) * imagem.height())));
+            referencia = imagem.scaled(std::max(1, qRound(imagem.width() * m)), std::max(1, qRound(imagem.height() * m)),
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_Grayscale8);
+        }
+        struct Faixa {
+            int y0, y1;
+            QList<Bruta> brutas;
+            bool lida = false;
+        };
+        std::vector<Faixa> faixas;
+        for (int y0 = 0;; y0 += faixa - sobra) {
+            faixas.push_back({y0, std::min(imagem.height(), y0 + faixa), {}, false});
+            if (faixas.back().y1 == imagem.height())
+                break;
+        }
+        // Several engines read the bands side by side, each taking the next band left; the engines are made here
+        // first, one after the other. The readers are an OpenMP team, so that the recogniser's own parallel parts
+        // inside them run on one thread each (nested teams are off) and OMP_THREAD_LIMIT bounds the threads.
+        const size_t n = std::min<size_t>({motoresPorFaixas, faixas.size(), size_t(std::max(1, omp_get_thread_limit()))});
+        (descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar).resize(motoresPorFaixas - 1);
+        std::vector<tesseract::TessBaseAPI*> motores;
+        for (size_t k = 0; k < n; ++k)
+            motores.push_back(motorNumero(ms, descriptografar, k));
+        const auto lerFaixa = [&](tesseract::TessBaseAPI* m, Faixa& f) {
+            const QImage parte = imagem.copy(0, f.y0, imagem.width(), f.y1 - f.y0)
+                                     .scaled(w, std::max(1, qRound((f.y1 - f.y0) * escala)), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+            const QImage img = descriptografar ? normalizar(parte, referencia) : parte.convertToFormat(QImage::Format_Grayscale8);
+            const QRectF rb(r.x(), r.y() + f.y0 * ptPorLinha, r.width(), (f.y1 - f.y0) * ptPorLinha);
+            f.lida = !img.isNull() && reconhecer(m, img, rb, pxPorPt, descriptografar, f.brutas);
+        };
+        std::atomic<size_t> proxima = 0;
+        const auto trabalhar = [&](tesseract::TessBaseAPI* m) {
+            for (size_t i; (i = proxima++) < faixas.size();)
+                lerFaixa(m, faixas[i]);
+        };
+#pragma omp parallel num_threads(int(n))
+        {
+            // Thread 0 is this one, with the usual engine; a helper whose engine could not be made stays idle.
+            if (tesseract::TessBaseAPI* m = motores[size_t(omp_get_thread_num())])
+                trabalhar(m);
+        }
+        // The extra engines hold tens of megabytes each: a large region is rare, so they go with its reading.
+        for (auto& m : descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar)
+            m.reset();
+        for (const Faixa& f : faixas) {
+            if (!f.lida)
+                return std::nullopt;
+            // A line in the overlap with a band above or below is kept by the band whose half holds its centre.
+            const double topo = f.y0 == 0 ? -INFINITY : r.y() + (f.y0 + sobra / 2.0) * ptPorLinha;
+            const double base = f.y1 == imagem.height() ? INFINITY : r.y() + (f.y1 - sobra / 2.0) * ptPorLinha;
+            for (const Bruta& b : f.brutas)
+                if (b.caixa.center().y() >= topo && b.caixa.center().y() < base)
+                    brutas.append(b);
+        }
+    }
 
     for (const Bruta& b : brutas) {
         LinhaLida l;
@@ -344,7 +488,7 @@ QImage prepararLeitura(const QImage& imagem, double nativo, bool descriptografar
     if (alvo > nativo + 1e-9)
         img = imagem.scaled(qRound(imagem.width() * alvo / nativo), qRound(imagem.height() * alvo / nativo),
                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return descriptografar ? normalizar(img) : img.convertToFormat(QImage::Format_RGBX8888);
+    return descriptografar ? normalizar(img) : img.convertToFormat(QImage::Format_Grayscale8);
 }
 
 std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descriptografar, const QString& senha)

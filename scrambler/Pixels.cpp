@@ -12,15 +12,21 @@ std::optional<Pixels> Pixels::de(const QImage& img)
 {
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
         return std::nullopt;
-    const QImage rgbx = img.convertToFormat(QImage::Format_RGBX8888);
-    if (rgbx.isNull())
-        return std::nullopt;
     Pixels p;
-    p.w = rgbx.width();
-    p.h = rgbx.height();
+    p.w = img.width();
+    p.h = img.height();
     p.dados.resize(qsizetype(p.w) * p.h * 4);
-    for (int y = 0; y < p.h; ++y)
-        std::copy_n(reinterpret_cast<const char*>(rgbx.constScanLine(y)), p.w * 4, p.dados.data() + qsizetype(y) * p.w * 4);
+    // Converted a few rows at a time: a converted copy of a large region would double what the copy costs.
+    const int passo = std::max(1, (1 << 22) / p.w);
+    for (int y0 = 0; y0 < p.h; y0 += passo) {
+        const int n = std::min(passo, p.h - y0);
+        const QImage rgbx = img.copy(0, y0, p.w, n).convertToFormat(QImage::Format_RGBX8888);
+        if (rgbx.isNull())
+            return std::nullopt;
+        for (int y = 0; y < n; ++y)
+            std::copy_n(reinterpret_cast<const char*>(rgbx.constScanLine(y)), p.w * 4,
+                        p.dados.data() + qsizetype(y0 + y) * p.w * 4);
+    }
     return p;
 }
 

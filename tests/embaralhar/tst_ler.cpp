@@ -65,6 +65,72 @@ private slots:
             QVERIFY(!ler(img, QRectF(0, 0, 10, 10), d, {}));
     }
 
+    void qualquerTamanho_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QSizeF>("pontos");
+        QTest::newRow("zero") << QSize(0, 0) << QSizeF(0, 0);
+        QTest::newRow("um pixel") << QSize(1, 1) << QSizeF(1, 1);
+        QTest::newRow("um pixel em meio ponto") << QSize(1, 1) << QSizeF(0.5, 0.5);
+        QTest::newRow("8192 a 1x") << QSize(8192, 8192) << QSizeF(8192, 8192);
+        QTest::newRow("8192 pt em 1024 px") << QSize(1024, 1024) << QSizeF(8192, 8192);
+        QTest::newRow("faixa 30000 x 4") << QSize(30000, 8) << QSizeF(15000, 4);
+        QTest::newRow("coluna 20 x 100000") << QSize(40, 200000) << QSizeF(20, 100000);
+    }
+    // Any region, however small or large, gives a reading or nothing, in both directions; a reading keeps the
+    // region and the picture's own size, and its lines lie inside the region.
+    void qualquerTamanho()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, pontos);
+        QImage img(pixels, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const QRectF r(QPointF(5, 7), pontos);
+        for (bool d : {false, true}) {
+            const auto l = ler(img, r, d, {});
+            if (!l)
+                continue;
+            QCOMPARE(l->r, r);
+            QCOMPARE(l->px.w, pixels.width());
+            QCOMPARE(l->px.h, pixels.height());
+            for (const LinhaLida& linha : l->linhas)
+                QVERIFY(dentro(r, linha.caixa));
+        }
+    }
+
+    // A tall region is read in overlapping bands: every line once, in order, at its place, also the lines that
+    // fall where two bands overlap.
+    void emFaixas()
+    {
+        QStringList linhas;
+        for (int i = 1; i <= 36; ++i)
+            linhas.append(u"Linha %1 do texto comprido para ler"_qs.arg(i));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(14);
+        const double passo = 38; // points between lines: some land in every overlap
+        QImage img(1200, int((passo * linhas.size() + 20) * 2), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.scale(2, 2);
+            p.setFont(f);
+            for (int i = 0; i < linhas.size(); ++i)
+                p.drawText(QPointF(20, 30 + i * passo), linhas[i]);
+        }
+        const QRectF r = regiao(img, 2, QPointF(0, 100));
+        for (bool d : {false, true}) {
+            const auto l = ler(img, r, d, {});
+            QVERIFY(l);
+            QStringList lidas;
+            for (const LinhaLida& linha : l->linhas)
+                lidas.append(linha.texto);
+            QCOMPARE(lidas, linhas);
+            for (int i = 0; i < linhas.size(); ++i)
+                QVERIFY2(std::abs(l->linhas[i].caixa.bottom() - (100 + 30 + i * passo)) < 4,
+                         qPrintable(QString::number(l->linhas[i].caixa.bottom())));
+        }
+    }
+
     void emBranco_data()
     {
         QTest::addColumn<QColor>("fundo");
