@@ -2,6 +2,7 @@
 // Shared helpers of the shell's tests: answering modal alerts and reading the toast.
 #include "app/BoasVindas.h"
 #include "kit/Aviso.h"
+#include "tests/apoio/Aviso.h"
 #include "kit/UI.h"
 
 #include <QApplication>
@@ -64,12 +65,3 @@ private:
     QTimer relogio;
 };
 
-inline QPair<QString, QString> avisoAtual()
-{
-    Aviso* a = Aviso::atual();
-    if (!a || !a->painel())
-        return {};
-    auto* t = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
-    auto* x = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
-    return {t ? t->texto() : QString(), x ? x->texto() : QString()};
-}

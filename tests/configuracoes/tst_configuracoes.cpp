@@ -8,6 +8,7 @@
 #include "nucleo/Guarda.h"
 #include "kit/Aviso.h"
 #include "kit/UI.h"
+#include "tests/apoio/Aviso.h"
 #include "tests/apoio/SemGravar.h"
 #include "tests/apoio/X11.h"
 
@@ -45,16 +46,6 @@ BotaoAcao* botao(QWidget* janela, const QString& titulo)
         if (b->text() == titulo)
             return b;
     return nullptr;
-}
-
-QPair<QString, QString> avisoNaTela()
-{
-    Aviso* a = Aviso::atual();
-    if (!a || !a->painel())
-        return {};
-    auto* t = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
-    auto* x = a->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
-    return {t ? t->texto() : QString(), x ? x->texto() : QString()};
 }
 
 QByteArray lerConfig()
@@ -541,7 +532,7 @@ private slots:
             } else {
                 const QPair<QString, QString> esperado{QStringLiteral("Não deu para gravar as configurações"),
                                                        QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta()};
-                QCOMPARE(avisoNaTela(), esperado);
+                QCOMPARE(avisoAtual(), esperado);
                 QCOMPARE(marcado(), antes);
             }
             Aviso::esconder();

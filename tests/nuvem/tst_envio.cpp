@@ -141,6 +141,19 @@ class TstEnvio : public QObject {
         QCOMPARE(ctl.ultimoStatus, 200);
     }
 
+    // A row's refusals: the account's renewals refused (recusa), its tokens expired, the requests
+    // that fail; then the log starts empty.
+    void recusarTokens(const QString& uid, const QString& recusa, bool vencer, const QList<QJsonObject>& falhas)
+    {
+        if (!recusa.isEmpty())
+            ctl.pedir("POST", "/usuarios", {{"uid", uid}, {"recusa", recusa}});
+        if (vencer)
+            ctl.pedir("POST", "/tokens/vencer");
+        for (const QJsonObject& f : falhas)
+            falhar(f);
+        ctl.pedir("DELETE", "/registro");
+    }
+
     static Fim<Resultado> enviar(Sessao& s, const QByteArray& dados = imagem, std::optional<QString> legenda = {})
     {
         return rodar(Nuvem::enviar(s, dados, QStringLiteral("image/png"), 4, 3, legenda));
@@ -595,13 +608,7 @@ private slots:
         const bool cheia = total >= Nuvem::printsPorConta;
         if (cheia)
             semearPrint(s.uid, {"velha", "2025-01-01T00:00:00Z"});
-        if (!recusa.isEmpty())
-            ctl.pedir("POST", "/usuarios", {{"uid", s.uid}, {"recusa", recusa}});
-        if (vencer)
-            ctl.pedir("POST", "/tokens/vencer");
-        for (const QJsonObject& f : falhas)
-            falhar(f);
-        ctl.pedir("DELETE", "/registro");
+        recusarTokens(s.uid, recusa, vencer, falhas);
 
         const Fim<Resultado> f = enviar(s);
         QCOMPARE(contarRenovacoes(), renovacoes);
@@ -680,13 +687,7 @@ private slots:
         Sessao s = conta(true);
         semearConta(s.uid, 4, 2, hojeCedo);
         semearPrint(s.uid, {"umaprint", "2025-06-01T00:00:00Z", true});
-        if (!recusa.isEmpty())
-            ctl.pedir("POST", "/usuarios", {{"uid", s.uid}, {"recusa", recusa}});
-        if (vencer)
-            ctl.pedir("POST", "/tokens/vencer");
-        for (const QJsonObject& f : falhas)
-            falhar(f);
-        ctl.pedir("DELETE", "/registro");
+        recusarTokens(s.uid, recusa, vencer, falhas);
 
         const std::optional<ErroQZ> e = rodarVazio(Nuvem::apagar(s, "umaprint", true));
         QCOMPARE(e ? e->codigo : QString(), codigo);
