@@ -98,6 +98,7 @@ void gravar(const Conteudo& c)
 }
 
 const QString chaveItem = QStringLiteral("sessao");
+int emCurso_ = 0;
 
 // Every job on the one item, never with QtKeychain's plain-file fallback.
 template <typename Job>
@@ -107,6 +108,8 @@ Job* trabalho()
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(chaveItem);
+    ++emCurso_;
+    QObject::connect(job, &QKeychain::Job::finished, [] { --emCurso_; });
     return job;
 }
 } // namespace
@@ -170,6 +173,8 @@ void configTirar(const QString& chave)
         return;
     gravar(c);
 }
+
+int trabalhosEmCurso() { return emCurso_; }
 
 bool semChaveiro()
 {
