@@ -195,7 +195,7 @@ void App::reaberto()
 void App::fechar()
 {
     if (saindo) {
-        QCoreApplication::quit();
+        terminar();
         return;
     }
     saindo = true;
@@ -253,7 +253,7 @@ QCoro::Task<> App::terminarSaida()
         co_await t;
     }
     if (eu && eu->saindo)
-        QCoreApplication::quit();
+        eu->terminar();
 }
 
 void App::ativado(QSystemTrayIcon::ActivationReason r)

@@ -12,6 +12,7 @@
 #include "updater/Atualizador.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QImage>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -43,6 +44,8 @@ public:
     void fechar();
     bool saindo = false;
     int prazoSaida = 3000;
+    // Seam for tests: ending the event loop.
+    std::function<void()> terminar = [] { QCoreApplication::quit(); };
 
     // Tray and menu.
     void ativado(QSystemTrayIcon::ActivationReason r);
