@@ -220,9 +220,10 @@ void App::fechar()
         b->responder(BoasVindas::Opcao::nada);
     // Tool choices made in pinned prints are written only when a capture ends: now.
     ajustes.salvar();
-    // An upload under way is not waited for: its print is written to the prints folder now (when it has
-    // no copy there yet), which holds even when the session's end kills us a moment later, and the link
-    // it would give goes to a clipboard that leaves with us. It may still finish in the short wait below.
+    // An upload under way: its print goes to the prints folder now, when it has no copy there yet, so it
+    // survives a session's end that kills us a moment later. Then the upload gets a short wait
+    // (terminarSaida); one cut short by it is left on disk only, and its link would have gone to a
+    // clipboard that leaves with us anyway.
     guardarEntregas();
     terminarSaida();
 }
@@ -242,8 +243,8 @@ void App::guardarEntregas()
 QCoro::Task<> App::terminarSaida()
 {
     // A keychain job cut short can leave the stored session behind the one in use (a renewed refresh
-    // token); an upload finishing now stores its renewed session too. Bounded: a session's end gives
-    // a few seconds.
+    // token), and an upload that ends in time stores its renewed session too. Bounded: a session's end
+    // gives a program a few seconds before it kills it.
     QPointer<App> eu(this);
     QDeadlineTimer prazo(prazoSaida);
     while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0) && !prazo.hasExpired()) {
