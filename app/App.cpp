@@ -25,6 +25,7 @@
 #include <QCoroTimer>
 #include <QCursor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtConcurrent/QtConcurrentRun>
@@ -168,7 +170,7 @@ QCoro::Task<> App::iniciar()
         carregarSessao(guardada->first, guardada->second);
     } else {
         co_await boasVindas(false);
-        if (eu && !acessoTela())
+        if (eu && !eu->saindo && !acessoTela())
             eu->pedirPermissao();
     }
 }
@@ -194,9 +196,67 @@ void App::reaberto()
 
 void App::fechar()
 {
+    if (saindo) {
+        terminar();
+        return;
+    }
+    saindo = true;
     if (atalhos)
         atalhos->parar();
-    QCoreApplication::quit();
+    relogioCaptura.stop();
+    relogioUpdate.stop();
+    if (item)
+        item->hide();
+    // What the user has open goes as from its own close: a capture under way is dropped, pinned
+    // prints close, the settings window leaves without saving, the chooser answers "nothing".
+    if (controlador) {
+        controlador->fechar();
+        soltarControlador();
+    }
+    capturando = false;
+    for (Fixada* f : QList<Fixada*>(fixadas))
+        f->fechar();
+    if (janelaConfig)
+        janelaConfig->fechar();
+    if (BoasVindas* b = BoasVindas::atual())
+        b->responder(BoasVindas::Opcao::nada);
+    // Tool choices made in pinned prints are written only when a capture ends: now.
+    ajustes.salvar();
+    // An upload under way: its print goes to the prints folder now, when it has no copy there yet, so it
+    // survives a session's end that kills us a moment later. Then the upload gets a short wait
+    // (terminarSaida); one cut short by it is left on disk only, and its link would have gone to a
+    // clipboard that leaves with us anyway.
+    guardarEntregas();
+    terminarSaida();
+}
+
+void App::guardarEntregas()
+{
+    for (const std::shared_ptr<Entrega>& e : std::as_const(entregas)) {
+        if (e->caminho)
+            continue;
+        if (!e->envio)
+            e->envio = Imagem::paraEnvio(e->imagem);
+        if (e->envio)
+            e->caminho = salvarLocal(e->envio->dados, e->envio->tipo);
+    }
+}
+
+QCoro::Task<> App::terminarSaida()
+{
+    // A keychain job cut short can leave the stored session behind the one in use (a renewed refresh
+    // token), and an upload that ends in time stores its renewed session too. Bounded: a session's end
+    // gives a program a few seconds before it kills it.
+    QPointer<App> eu(this);
+    QDeadlineTimer prazo(prazoSaida);
+    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0) && !prazo.hasExpired()) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(20);
+        co_await t;
+    }
+    if (eu && eu->saindo)
+        eu->terminar();
 }
 
 void App::ativado(QSystemTrayIcon::ActivationReason r)
@@ -380,7 +440,7 @@ void App::abrirConfig()
 
 void App::capturar(double atraso)
 {
-    if (capturando)
+    if (capturando || saindo)
         return;
     capturando = true;
     if (atraso > 0) {
@@ -421,7 +481,7 @@ QCoro::Task<> App::fotografar()
     if (escondeu) {
         esperaBarras.start();
         co_await esperaBarras;
-        if (!eu || encerrando)
+        if (!eu || encerrando || saindo)
             co_return;
     }
     QList<FotoTela> fotos;
@@ -433,7 +493,7 @@ QCoro::Task<> App::fotografar()
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
     }
-    if (!eu)
+    if (!eu || saindo)
         co_return;
     if (!erro.isEmpty()) {
         capturando = false;
@@ -712,18 +772,26 @@ std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& 
 QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
 {
     QPointer<App> eu(this);
+    // Once the quit has begun, it has kept the print (guardarEntregas) and this delivery stops.
+    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
+    entregas.append(entrega);
+    const auto fim = qScopeGuard([eu, entrega] {
+        if (eu)
+            eu->entregas.removeOne(entrega);
+    });
     QFuture<std::optional<Imagem::Envio>> codificando =
         QtConcurrent::run([imagem] { return Imagem::paraEnvio(imagem); });
     const std::optional<Imagem::Envio> envio = co_await codificando;
-    if (!eu)
+    if (!eu || saindo)
         co_return;
     if (!envio) {
         UI::alerta(QStringLiteral("Não deu para montar a imagem da print."), QString(), {QStringLiteral("OK")});
         co_return;
     }
+    entrega->envio = envio;
     if (!sessao) {
         const bool conta = co_await boasVindas(true);
-        if (!eu)
+        if (!eu || saindo)
             co_return;
         if (!conta) {
             if (const auto caminho = salvarLocal(envio->dados, envio->tipo)) {
@@ -744,7 +812,7 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
         co_return;
     std::optional<QString> caminho;
     if (ajustes.salvarCopia || conta->visitante)
-        caminho = salvarLocal(envio->dados, envio->tipo);
+        caminho = entrega->caminho = salvarLocal(envio->dados, envio->tipo);
     co_await enviar(conta, envio->dados, envio->tipo, imagem.width(), imagem.height(), legenda, caminho, imagem);
 }
 
@@ -767,6 +835,12 @@ QCoro::Task<> App::enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QStri
         co_return;
     // A sign-out or another sign-in meanwhile: the newer account and its stored item stay.
     const bool mesmaConta = sessao == conta;
+    if (saindo) {
+        // The quit kept the print; only a renewed session is worth storing now.
+        if (r && mesmaConta)
+            co_await guardarSessao(*conta);
+        co_return;
+    }
     if (r) {
         if (mesmaConta)
             co_await guardarSessao(*conta);

@@ -5,12 +5,14 @@
 #include "cloud/Nuvem.h"
 #include "cloud/Sessao.h"
 #include "nucleo/Guarda.h"
+#include "nucleo/Tela.h"
 #include "editor/Captura.h"
 #include "editor/Fixada.h"
 #include "platform/JanelaAnterior.h"
 #include "updater/Atualizador.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QImage>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -35,7 +37,15 @@ public:
     QCoro::Task<> iniciar();
     // A second launch asked us to open again: capture unless one of our windows is visible.
     void reaberto();
+    // The quit, from the menu, the settings window, the updater or a termination signal: shortcuts
+    // released, windows and pinned prints closed, settings written, prints under delivery kept on disk;
+    // then the event loop ends once uploads and keychain jobs are done, or after `prazoSaida` ms. A
+    // second call while quitting ends the event loop at once.
     void fechar();
+    bool saindo = false;
+    int prazoSaida = 3000;
+    // Seam for tests: ending the event loop.
+    std::function<void()> terminar = [] { QCoreApplication::quit(); };
 
     // Tray and menu.
     void ativado(QSystemTrayIcon::ActivationReason r);
@@ -143,6 +153,13 @@ public:
     QTimer relogioUpdate;
     bool atualizando = false;
     int enviando = 0;
+    // A print from its upload's start to its end; the quit writes the ones without a local copy.
+    struct Entrega {
+        QImage imagem;
+        std::optional<Imagem::Envio> envio; // once encoded
+        std::optional<QString> caminho;     // its local copy
+    };
+    QList<std::shared_ptr<Entrega>> entregas;
     QList<Fixada*> fixadas; // open pinned prints, oldest first; children of the delegate
     std::optional<QString> versaoQueFalhou;
     JanelaAnterior rastreio;
@@ -160,6 +177,8 @@ public:
 private:
     // Returns once ocioso() holds, testing again at each poll; false when the delegate is going away.
     QCoro::Task<bool> esperarOcioso();
+    QCoro::Task<> terminarSaida();
+    void guardarEntregas();
     static QCoro::Task<> antesDeTrocar(QPointer<App> eu);
     // Lets go of the editor (later: it may be calling us) and then of its memory.
     void soltarControlador();

@@ -4,6 +4,7 @@
 #include "cloud/Http.h"
 #include "kit/Icone.h"
 #include "nucleo/Instancia.h"
+#include "platform/Sinais.h"
 #include "scenarios/Testes.h"
 #include "updater/Atualizador.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
         return 0;
     App app_;
     delegado = &app_;
+    // A session's end or a kill goes through the same quit as the menu's.
+    Sinais sinais([&app_](int) { app_.fechar(); });
     app_.iniciar();
     return a.exec();
 }

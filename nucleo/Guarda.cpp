@@ -142,6 +142,7 @@ Gravacao gravar(const Conteudo& c)
 }
 
 const QString chaveItem = QStringLiteral("sessao");
+int emCurso_ = 0;
 
 // Every job on the one item, never with QtKeychain's plain-file fallback.
 template <typename Job>
@@ -151,6 +152,8 @@ Job* trabalho()
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(chaveItem);
+    ++emCurso_;
+    QObject::connect(job, &QKeychain::Job::finished, [] { --emCurso_; });
     return job;
 }
 } // namespace
@@ -267,6 +270,8 @@ Gravacao configTirar(const QString& chave)
         return std::nullopt;
     return gravar(c);
 }
+
+int trabalhosEmCurso() { return emCurso_; }
 
 bool semChaveiro()
 {

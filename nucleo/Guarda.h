@@ -61,5 +61,7 @@ QCoro::Task<std::optional<std::pair<QString, bool>>> lerRefresh();
 QCoro::Task<> salvar(const Sessao& sessao);
 QCoro::Task<> apagarSessao();
 bool semChaveiro();
+// Keychain jobs started and not finished yet: the quit waits for them, so a stored session is whole.
+int trabalhosEmCurso();
 inline const QString servico = QStringLiteral("app.retratito.Retratito");
 } // namespace Guarda

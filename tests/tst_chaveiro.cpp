@@ -61,6 +61,22 @@ private slots:
         QCoro::waitFor(Guarda::apagarSessao()); // deleting a missing item is harmless
     }
 
+    // The quit waits on this count: every job counts from its start to its end, whatever its outcome.
+    void trabalhosContados()
+    {
+        if (Config::emu())
+            QSKIP("emulator run");
+        QCOMPARE(Guarda::trabalhosEmCurso(), 0);
+        QCoro::Task<> gravando = Guarda::salvar(Sessao(QStringLiteral("tok-1"), false));
+        QCoro::Task<> apagando = Guarda::apagarSessao();
+        QCOMPARE(Guarda::trabalhosEmCurso(), 2);
+        QCoro::waitFor(gravando);
+        QCoro::waitFor(apagando);
+        QCOMPARE(Guarda::trabalhosEmCurso(), 0);
+        QCoro::waitFor(Guarda::apagarSessao()); // a missing item: a failed job still ends
+        QCOMPARE(Guarda::trabalhosEmCurso(), 0);
+    }
+
     void itemEstranho_data()
     {
         QTest::addColumn<QByteArray>("dados");

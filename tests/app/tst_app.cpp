@@ -436,6 +436,72 @@ private slots:
             << "Sua sessão venceu. Não deu para guardar a print no computador.\nA print ficou na área de transferência."
             << false;
     }
+    // The quit does not wait for an upload under way: the print is in the prints folder once the quit
+    // has begun, with or without the copy the settings ask for, whatever the upload then answers; a
+    // renewed session that upload brings is still stored, and nothing is told or put on the clipboard.
+    void fecharDuranteEnvio_data()
+    {
+        QTest::addColumn<bool>("salvarCopia");
+        QTest::addColumn<bool>("enviou");
+        QTest::addColumn<bool>("deNovo"); // a second quit (a second signal) while the first waits
+        QTest::newRow("sem copia, envio termina") << false << true << false;
+        QTest::newRow("sem copia, envio falha") << false << false << false;
+        QTest::newRow("com copia, envio termina") << true << true << false;
+        QTest::newRow("com copia, envio falha") << true << false << false;
+        QTest::newRow("sem copia, fechar de novo") << false << true << true;
+    }
+    void fecharDuranteEnvio()
+    {
+        QFETCH(bool, salvarCopia);
+        QFETCH(bool, enviou);
+        QFETCH(bool, deNovo);
+        Aviso::esconder();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+        App a;
+        int terminou = 0;
+        a.terminar = [&terminou] { ++terminou; };
+        a.ajustes.salvarCopia = salvarCopia;
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        int guardadas = 0;
+        a.guardarSessao = [&guardadas](const Sessao&) -> QCoro::Task<> {
+            ++guardadas;
+            co_return;
+        };
+        bool liberado = false, chamado = false;
+        a.enviarNuvem = [&](Sessao&, QByteArray, QString, int, int, std::optional<QString>) -> QCoro::Task<Resultado> {
+            chamado = true;
+            while (!liberado)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (!enviou)
+                throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão."));
+            co_return Resultado{QStringLiteral("1"), QStringLiteral("https://exemplo/p/1"), std::nullopt};
+        };
+        ++a.enviando; // as the editor's delivery counts it
+        QCoro::Task<> envio = a.prepararEnvio(amostra(), std::nullopt);
+        QTRY_VERIFY(chamado);
+        auto copias = [&a] { return QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")}); };
+        QCOMPARE(copias().size(), salvarCopia ? 1 : 0);
+        a.fechar();
+        QVERIFY(a.saindo);
+        QCOMPARE(copias().size(), 1);
+        QCOMPARE(QImage(QDir(a.ajustes.pasta).filePath(copias().first())).size(), QSize(40, 30));
+        QCoreApplication::processEvents();
+        QCOMPARE(terminou, 0); // the upload may still finish
+        if (deNovo) {
+            a.fechar();
+            QCOMPARE(terminou, 1);
+        }
+        liberado = true;
+        QCoro::waitFor(envio);
+        --a.enviando;
+        QTRY_COMPARE(terminou, 1);
+        QCOMPARE(copias().size(), 1);
+        QCOMPARE(guardadas, enviou ? 1 : 0);
+        QCOMPARE(avisoAtual().first, QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
+        QVERIFY(a.entregas.isEmpty());
+    }
+
     void envioFalha()
     {
         QFETCH(QString, codigo);

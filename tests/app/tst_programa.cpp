@@ -5,11 +5,15 @@
 #include "cloud/Sessao.h"
 #include "tests/apoio/X11.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QtTest>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -137,12 +141,31 @@ struct Programa {
         if (!QTest::currentTestFailed())
             fecharEscolha(p.processId());
     }
+    // Ends it as a session's end would (SIGTERM): through its own quit, so it exits 0, and under the
+    // sanitizer build its leak check runs at that exit and fails the test on a leak.
+    void encerrar(int sinal = SIGTERM)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(p.processId()), sinal);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL("the program did not end on its signal");
+        }
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
     ~Programa()
     {
-        p.terminate();
-        if (!p.waitForFinished(3000))
+        if (p.state() == QProcess::NotRunning)
+            return;
+        if (QTest::currentTestFailed()) {
             p.kill();
-        p.waitForFinished();
+            p.waitForFinished();
+            return;
+        }
+        encerrar();
     }
 };
 } // namespace
@@ -286,6 +309,51 @@ private slots:
         QVERIFY2(maisClaro(aviso) < 40, "the photo under the editor holds no toast");
         tecla(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+    }
+
+    // A session's end, a kill or a closed terminal quit as the menu does, with a pinned print open: the
+    // process exits 0 and writes its settings (the file, taken away while it runs, is back).
+    void sinalFecha_data()
+    {
+        QTest::addColumn<int>("sinal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void sinalFecha()
+    {
+        QFETCH(int, sinal);
+        Programa r;
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 pid = r.p.processId();
+        tecla(QStringLiteral("super+shift+x"));
+        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "mousedown", "1", "mousemove",
+                                                      "500", "450", "mouseup", "1"});
+        tecla(QStringLiteral("ctrl+f"));
+        auto fixada = [pid] { // the pinned print: the 200 × 150 selection in its own window
+            for (xcb_window_t j : janelasDe(pid)) {
+                auto* g = xcb_get_geometry_reply(x(), xcb_get_geometry(x(), j), nullptr);
+                const bool e = g && g->width == 200 && g->height == 150;
+                std::free(g);
+                if (e)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fixada(), 10000);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/Retratito/config.txt");
+        QVERIFY(QFile::exists(config));
+        QVERIFY(QFile::remove(config));
+        r.encerrar(sinal);
+        if (QTest::currentTestFailed())
+            return;
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\natalho1=")); // sorted: "abrirLink" comes first
     }
 
     void inicioQuieto_data()
