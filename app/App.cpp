@@ -12,6 +12,7 @@
 #include "kit/Tema.h"
 #include "nucleo/Tela.h"
 #include "kit/UI.h"
+#include "editor/vista/Vista.h"
 #include "cloud/Config.h"
 #include "cloud/LoginNavegador.h"
 #include "cloud/Nuvem.h"
@@ -487,7 +488,8 @@ QCoro::Task<> App::fotografar()
     QList<FotoTela> fotos;
     QString erro;
     try {
-        fotos = co_await Tela::capturar();
+        // The editor's windows map over the frozen screens, dimmed by the server; the pixels come in meanwhile.
+        fotos = co_await Tela::capturar(corDoEscurecer().alpha());
         if (fotos.isEmpty())
             erro = ErroQZ(QStringLiteral("tela"), QStringLiteral("Nenhuma tela encontrada.")).mensagem;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "editor/Menus.h"
 #include "editor/vista/Vista.h"
 #include "platform/CapturaX11.h"
+#include "platform/X11.h"
 
 #include <QBackingStore>
 #include <QCursor>
@@ -54,6 +55,7 @@ void JanelaCaptura::tirarFundo()
 
 void JanelaCaptura::paintEvent(QPaintEvent* e)
 {
+    CapturaX11::completar({foto});
     tirarFundo();
     QPainter p(this);
     p.setClipRect(e->rect());
@@ -151,6 +153,14 @@ void CapturaControlador::mostrar()
         janelas[alvo]->activateWindow();
         vistas[alvo]->setFocus(Qt::ActiveWindowFocusReason);
     }
+    // The server shows the frozen screens as the windows map; meanwhile their pixels come in for editing,
+    // before this returns to the events that would paint or edit them.
+    if (xcb_connection_t* c = X11::conexao())
+        xcb_flush(c);
+    QList<QImage> fotos;
+    for (VistaCaptura* v : std::as_const(vistas))
+        fotos.append(v->foto.imagem);
+    CapturaX11::completar(fotos);
 }
 
 void CapturaControlador::comecouSelecao(VistaCaptura* vista)

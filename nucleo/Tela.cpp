@@ -26,11 +26,11 @@ struct Resposta {
     QString erro;
 };
 
-Resposta capturarAreas(const QList<QRect>& areas)
+Resposta capturarAreas(const QList<QRect>& areas, std::optional<int> congelarComFundo)
 {
     Resposta r;
     try {
-        r.imagens = CapturaX11::capturar(areas);
+        r.imagens = CapturaX11::capturar(areas, congelarComFundo);
         // Tagged here, while each image has one owner: later it would cost a copy.
         for (QImage& img : r.imagens)
             img.setColorSpace(QColorSpace::SRgb);
@@ -41,7 +41,7 @@ Resposta capturarAreas(const QList<QRect>& areas)
 }
 } // namespace
 
-QCoro::Task<QList<FotoTela>> capturar()
+QCoro::Task<QList<FotoTela>> capturar(std::optional<int> congelarComFundo)
 {
     // Screens are GUI objects: read them here, grab on a pool thread.
     const QList<QScreen*> telas = QGuiApplication::screens();
@@ -53,7 +53,7 @@ QCoro::Task<QList<FotoTela>> capturar()
         escalas.append(t->devicePixelRatio());
         areas.append(areaEmPixels(t));
     }
-    QFuture<Resposta> futuro = QtConcurrent::run(capturarAreas, areas);
+    QFuture<Resposta> futuro = QtConcurrent::run(capturarAreas, areas, congelarComFundo);
     Resposta r = co_await futuro;
     if (!r.erro.isEmpty())
         throw Falha(r.erro.toStdString());

@@ -23,7 +23,9 @@ struct Falha : std::runtime_error {
 };
 // One photo per screen in QGuiApplication::screens() order, cursor not included.
 // The grab runs off the GUI thread; the caller resumes on it. Throws Falha.
-QCoro::Task<QList<FotoTela>> capturar();
+// With `congelarComFundo` (a dim's alpha) the photos may stay black until CapturaX11::completar brings in
+// the screens as they were, and the server has them ready as dimmed backgrounds (CapturaX11::fundoEscurecido).
+QCoro::Task<QList<FotoTela>> capturar(std::optional<int> congelarComFundo = {});
 // The screen's area in device pixels of the X root window.
 QRect areaEmPixels(const QScreen* tela);
 } // namespace Tela

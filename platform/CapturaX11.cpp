@@ -4,6 +4,9 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <QElapsedTimer>
+
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace CapturaX11 {
@@ -49,13 +53,19 @@ bool formatoNativo(xcb_connection_t* c, xcb_screen_t* raiz)
 struct Area {
     uchar* mem = nullptr;
     size_t tam = 0;
+    int largura = 0; // pixels per line
     xcb_shm_seg_t seg = 0; // 0 once the connection it was attached to is gone
     bool emUso = false;    // a photo still shows these bytes
+    // The server's own copy of the screen, taken at the capture; while set, the pixels are still to come
+    // from it into `mem`.
+    xcb_pixmap_t congelada = 0;
+    xcb_pixmap_t fundo = 0; // made from it at the capture, dimmed at `alfaFundo`, until a window takes it
+    int alfaFundo = -1;
+    xcb_window_t janela = 0; // that shows the background, watched until it maps
 };
 
-// One connection for the program's life, so the shared areas stay attached between captures. Each
-// screen keeps one area, warm, for the next capture; an area is written again only once no photo
-// uses it, and any area beyond one per screen goes back when its photo does.
+// One connection for the program's life. Each photo has an area of its own, given back with the photo:
+// nothing is kept between captures.
 struct Servidor {
     std::mutex m;
     xcb_connection_t* c = nullptr;
@@ -63,7 +73,6 @@ struct Servidor {
     bool comShm = false;
     xcb_render_pictformat_t formato = 0; // RENDER's format of the root visual; 0 without RENDER
     std::vector<std::unique_ptr<Area>> areas;
-    size_t guardar = 0;
 
     // Under the lock.
     void conectar()
@@ -115,15 +124,10 @@ struct Servidor {
         return f;
     }
 
-    // Under the lock: a free area of exactly `tam` bytes attached to the server, now in use; nothing
-    // when none can be made.
+    // Under the lock: a new area of `tam` bytes attached to the server, in use; nothing when none can
+    // be made.
     Area* tomar(size_t tam)
     {
-        for (auto& a : areas)
-            if (!a->emUso && a->seg && a->tam == tam) {
-                a->emUso = true;
-                return a.get();
-            }
         const int id = shmget(IPC_PRIVATE, tam, IPC_CREAT | 0600);
         if (id < 0)
             return nullptr;
@@ -151,16 +155,19 @@ struct Servidor {
         return areas.back().get();
     }
 
-    // Under the lock: keeps one free area per screen, warm; the others go back to the system.
+    // Under the lock: areas no photo uses go back to the system.
     void aparar()
     {
-        size_t livres = 0;
         for (auto it = areas.begin(); it != areas.end();) {
             Area& a = **it;
-            if (a.emUso || (a.seg && ++livres <= guardar)) {
+            if (a.emUso) {
                 ++it;
                 continue;
             }
+            if (a.congelada && a.seg && c)
+                xcb_free_pixmap(c, a.congelada);
+            if (a.fundo && a.seg && c)
+                xcb_free_pixmap(c, a.fundo);
             if (a.seg && c)
                 xcb_shm_detach(c, a.seg);
             shmdt(a.mem);
@@ -190,39 +197,103 @@ void soltarArea(void* a)
     servidor().soltar(static_cast<Area*>(a));
 }
 
-// Under the lock. Nothing when the areas cannot be had; throws when the server refuses.
-QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& areas)
+// Under the lock: `px` (w×h) under black at `alfa`.
+void escurecer(Servidor& s, xcb_pixmap_t px, quint16 w, quint16 h, int alfa)
 {
+    const xcb_render_picture_t pic = xcb_generate_id(s.c);
+    xcb_render_create_picture(s.c, pic, px, s.formato, 0, nullptr);
+    const xcb_render_color_t preto{0, 0, 0, quint16(std::clamp(alfa, 0, 255) * 257)};
+    const xcb_rectangle_t tudo{0, 0, w, h};
+    xcb_render_fill_rectangles(s.c, XCB_RENDER_PICT_OP_OVER, pic, preto, 1, &tudo);
+    xcb_render_free_picture(s.c, pic);
+}
+
+// Under the lock. Nothing when the areas cannot be had; throws when the server refuses. With `fundo`
+// the server only copies each area into a pixmap of its own, and from it into another dimmed at `fundo`;
+// the photos stay black until `completar`.
+QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& areas, std::optional<int> fundo)
+{
+    const bool depois = fundo.has_value();
     std::vector<Area*> usadas;
     auto devolver = [&] {
         for (Area* u : usadas)
             u->emUso = false;
+        s.aparar();
     };
     for (const QRect& a : areas) {
         Area* m = s.tomar(size_t(a.width()) * size_t(a.height()) * 4);
+        if (m)
+            m->largura = a.width();
         if (!m) {
             devolver();
             return {};
         }
         usadas.push_back(m);
     }
-    // Every request goes out before the first reply is read: the server works while we wait.
-    QList<xcb_shm_get_image_cookie_t> pedidos;
-    for (qsizetype i = 0; i < areas.size(); ++i) {
-        const QRect& a = areas[i];
-        pedidos.append(xcb_shm_get_image(s.c, raiz->root, qint16(a.x()), qint16(a.y()), quint16(a.width()),
-                                         quint16(a.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, usadas[i]->seg, 0));
-    }
     QString erro;
-    for (qsizetype i = 0; i < pedidos.size(); ++i) {
+    if (depois) {
+        // Windows above the root are part of what the screen shows.
+        const quint32 inferiores = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+        const xcb_gcontext_t gc = xcb_generate_id(s.c);
+        xcb_create_gc(s.c, gc, raiz->root, XCB_GC_SUBWINDOW_MODE, &inferiores);
+        QList<xcb_void_cookie_t> pedidos;
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            const QRect& a = areas[i];
+            const xcb_pixmap_t px = xcb_generate_id(s.c);
+            pedidos.append(xcb_create_pixmap_checked(s.c, raiz->root_depth, px, raiz->root, quint16(a.width()),
+                                                     quint16(a.height())));
+            pedidos.append(xcb_copy_area_checked(s.c, raiz->root, px, gc, qint16(a.x()), qint16(a.y()), 0, 0,
+                                                 quint16(a.width()), quint16(a.height())));
+            usadas[i]->congelada = px;
+        }
+        xcb_free_gc(s.c, gc);
+        // Known to the server once the frozen copies are: the background is made while the caller
+        // builds its windows.
         xcb_generic_error_t* e = nullptr;
-        xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(s.c, pedidos[i], &e);
-        if (!r && erro.isEmpty())
-            erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
-        else if (r && r->size < usadas[i]->tam && erro.isEmpty())
-            erro = QStringLiteral("captura incompleta");
-        std::free(r);
-        std::free(e);
+        for (const xcb_void_cookie_t& p : pedidos)
+            if (xcb_generic_error_t* erroAqui = xcb_request_check(s.c, p)) {
+                if (e)
+                    std::free(erroAqui);
+                else
+                    e = erroAqui;
+            }
+        if (e) {
+            erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e->error_code);
+            std::free(e);
+        } else if (s.formato) {
+            const xcb_gcontext_t gcFundo = xcb_generate_id(s.c);
+            for (qsizetype i = 0; i < areas.size(); ++i) {
+                const quint16 w = quint16(areas[i].width()), h = quint16(areas[i].height());
+                const xcb_pixmap_t px = xcb_generate_id(s.c);
+                xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+                if (i == 0)
+                    xcb_create_gc(s.c, gcFundo, px, 0, nullptr);
+                xcb_copy_area(s.c, usadas[i]->congelada, px, gcFundo, 0, 0, 0, 0, w, h);
+                escurecer(s, px, w, h, *fundo);
+                usadas[i]->fundo = px;
+                usadas[i]->alfaFundo = *fundo;
+            }
+            xcb_free_gc(s.c, gcFundo);
+            xcb_flush(s.c);
+        }
+    } else {
+        // Every request goes out before the first reply is read: the server works while we wait.
+        QList<xcb_shm_get_image_cookie_t> pedidos;
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            const QRect& a = areas[i];
+            pedidos.append(xcb_shm_get_image(s.c, raiz->root, qint16(a.x()), qint16(a.y()), quint16(a.width()),
+                                             quint16(a.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, usadas[i]->seg, 0));
+        }
+        for (qsizetype i = 0; i < pedidos.size(); ++i) {
+            xcb_generic_error_t* e = nullptr;
+            xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(s.c, pedidos[i], &e);
+            if (!r && erro.isEmpty())
+                erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
+            else if (r && r->size < usadas[i]->tam && erro.isEmpty())
+                erro = QStringLiteral("captura incompleta");
+            std::free(r);
+            std::free(e);
+        }
     }
     if (!erro.isEmpty()) {
         devolver();
@@ -278,7 +349,7 @@ bool fundoEscurecido(quint32 janela, const QImage& foto, int alfa)
     std::lock_guard trava(s.m);
     if (!s.c || xcb_connection_has_error(s.c) || !s.formato || foto.isNull())
         return false;
-    const Area* area = nullptr;
+    Area* area = nullptr;
     for (const auto& a : s.areas)
         if (a->seg && a->emUso && a->mem == foto.constBits())
             area = a.get();
@@ -287,22 +358,30 @@ bool fundoEscurecido(quint32 janela, const QImage& foto, int alfa)
         return false;
     xcb_screen_t* raiz = telaRaiz(s.c, s.tela);
     const quint16 w = quint16(foto.width()), h = quint16(foto.height());
-    // The photo's own bytes, copied by the server from our memory, dimmed by the server.
-    const xcb_pixmap_t px = xcb_generate_id(s.c);
-    xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
-    const xcb_gcontext_t gc = xcb_generate_id(s.c);
-    xcb_create_gc(s.c, gc, px, 0, nullptr);
-    xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                      area->seg, 0);
-    const xcb_render_picture_t pic = xcb_generate_id(s.c);
-    xcb_render_create_picture(s.c, pic, px, s.formato, 0, nullptr);
-    const xcb_render_color_t preto{0, 0, 0, quint16(std::clamp(alfa, 0, 255) * 257)};
-    const xcb_rectangle_t tudo{0, 0, w, h};
-    xcb_render_fill_rectangles(s.c, XCB_RENDER_PICT_OP_OVER, pic, preto, 1, &tudo);
-    xcb_render_free_picture(s.c, pic);
-    xcb_free_gc(s.c, gc);
-    const quint32 valor = px;
-    const xcb_void_cookie_t mudou = xcb_change_window_attributes_checked(s.c, janela, XCB_CW_BACK_PIXMAP, &valor);
+    xcb_pixmap_t px = 0;
+    if (area->fundo && area->alfaFundo == alfa) {
+        px = area->fundo; // made at the capture
+        area->fundo = 0;
+    } else {
+        // The photo's own bytes (or the frozen screen they come from), copied and dimmed by the server.
+        px = xcb_generate_id(s.c);
+        xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+        const xcb_gcontext_t gc = xcb_generate_id(s.c);
+        xcb_create_gc(s.c, gc, px, 0, nullptr);
+        if (area->congelada)
+            xcb_copy_area(s.c, area->congelada, px, gc, 0, 0, 0, 0, w, h);
+        else
+            xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                              area->seg, 0);
+        escurecer(s, px, w, h, alfa);
+        xcb_free_gc(s.c, gc);
+    }
+    // The pixels are brought in once the window is on screen (`completar`), not before: the server
+    // serves one request at a time.
+    const quint32 valores[] = {px, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const xcb_void_cookie_t mudou = xcb_change_window_attributes_checked(
+        s.c, janela, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, valores);
+    area->janela = area->congelada ? janela : 0;
     xcb_free_pixmap(s.c, px); // the window keeps it while it is the background
     // Done before the caller maps the window on a connection of its own.
     xcb_generic_error_t* e = xcb_request_check(s.c, mudou);
@@ -321,7 +400,78 @@ void semFundo(quint32 janela)
     xcb_flush(s.c);
 }
 
-QList<QImage> capturar(const QList<QRect>& areas)
+namespace {
+// Under the lock: until the windows showing these areas' backgrounds are mapped (a quarter of a second
+// at most); then they are not watched any more.
+void esperarMapas(Servidor& s, const QList<Area*>& areas)
+{
+    QList<xcb_window_t> faltam;
+    for (Area* a : areas)
+        if (a->janela)
+            faltam.append(a->janela);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!faltam.isEmpty() && !xcb_connection_has_error(s.c)) {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(s.c)) {
+            if ((ev->response_type & 0x7F) == XCB_MAP_NOTIFY)
+                faltam.removeAll(reinterpret_cast<xcb_map_notify_event_t*>(ev)->window);
+            std::free(ev);
+        }
+        const qint64 resta = 250 - relogio.elapsed();
+        if (faltam.isEmpty() || resta <= 0)
+            break;
+        pollfd fd{xcb_get_file_descriptor(s.c), POLLIN, 0};
+        poll(&fd, 1, int(resta));
+    }
+    const quint32 nada = 0;
+    for (Area* a : areas) {
+        if (a->janela)
+            xcb_change_window_attributes(s.c, a->janela, XCB_CW_EVENT_MASK, &nada);
+        a->janela = 0;
+    }
+}
+} // namespace
+
+void completar(const QList<QImage>& fotos)
+{
+    Servidor& s = servidor();
+    std::lock_guard trava(s.m);
+    QList<Area*> pendentes;
+    for (const QImage& f : fotos)
+        for (const auto& a : s.areas)
+            if (a->congelada && a->emUso && !f.isNull() && a->mem == f.constBits() && !pendentes.contains(a.get()))
+                pendentes.append(a.get());
+    if (pendentes.isEmpty())
+        return;
+    const bool vivo = s.c && !xcb_connection_has_error(s.c);
+    if (vivo)
+        esperarMapas(s, pendentes);
+    // In bands, one round trip each: between them the server serves the others, the window manager
+    // mapping our windows among them.
+    constexpr int banda = 96;
+    for (Area* a : std::as_const(pendentes)) {
+        if (!vivo || !a->seg)
+            continue;
+        const int altura = int(a->tam / 4 / size_t(a->largura));
+        for (int y = 0; y < altura; y += banda) {
+            const int h = std::min(banda, altura - y);
+            std::free(xcb_shm_get_image_reply(
+                s.c,
+                xcb_shm_get_image(s.c, a->congelada, 0, qint16(y), quint16(a->largura), quint16(h), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, a->seg, quint32(y) * quint32(a->largura) * 4),
+                nullptr));
+        }
+    }
+    for (Area* a : std::as_const(pendentes)) {
+        if (vivo && a->seg)
+            xcb_free_pixmap(s.c, a->congelada);
+        a->congelada = 0;
+    }
+    if (vivo)
+        xcb_flush(s.c);
+}
+
+QList<QImage> capturar(const QList<QRect>& areas, std::optional<int> congelarComFundo)
 {
     Servidor& s = servidor();
     std::lock_guard trava(s.m);
@@ -331,9 +481,8 @@ QList<QImage> capturar(const QList<QRect>& areas)
         throw Falha("tela X não encontrada");
     if (!formatoNativo(s.c, raiz))
         throw Falha("formato de pixel do servidor X não suportado");
-    s.guardar = size_t(areas.size());
     if (s.comShm && !std::getenv("RETRATITO_SEM_SHM")) {
-        QList<QImage> fotos = pelaMemoria(s, raiz, areas);
+        QList<QImage> fotos = pelaMemoria(s, raiz, areas, congelarComFundo);
         if (fotos.size() == areas.size())
             return fotos;
     }

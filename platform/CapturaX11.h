@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <optional>
 #include <stdexcept>
 
 namespace CapturaX11 {
@@ -11,9 +12,14 @@ struct Falha : std::runtime_error {
 };
 
 // One image per rectangle (device pixels of the root window), in order. Throws Falha.
-// The server writes into shared memory kept between captures (one area per rectangle, reused once no
-// image shows it); over the socket when it cannot, or when RETRATITO_SEM_SHM is set.
-QList<QImage> capturar(const QList<QRect>& areas);
+// The server writes into shared memory of each image's own, given back with it; over the socket when it
+// cannot, or when RETRATITO_SEM_SHM is set. With `congelarComFundo` (a dim's alpha) the server freezes
+// each rectangle in a pixmap of its own, makes from it the background `fundoEscurecido` asks for at that
+// alpha, and the images stay black until `completar` brings the frozen pixels in (over the socket they
+// are always there at once): the frozen screen can be shown first.
+QList<QImage> capturar(const QList<QRect>& areas, std::optional<int> congelarComFundo = {});
+// Brings in the frozen pixels of the images `capturar` left to come; nothing for the others.
+void completar(const QList<QImage>& fotos);
 
 // Makes `foto` (an image `capturar` gave, still held), under black at `alfa` (0–255), the background of
 // `janela`: the server shows it the moment the window maps, before its owner paints, with no pixels through

@@ -41,7 +41,19 @@ public:
     bool pintado = false;
 };
 
-QList<FotoTela> fotografar() { return QCoro::waitFor(Tela::capturar()); }
+QList<FotoTela> fotografar(bool pixelsDepois = false)
+{
+    return QCoro::waitFor(Tela::capturar(pixelsDepois ? std::optional<int>(130) : std::nullopt));
+}
+
+// Brings in the pixels of photos taken with `pixelsDepois`.
+void completar(const QList<FotoTela>& fotos)
+{
+    QList<QImage> imagens;
+    for (const FotoTela& f : fotos)
+        imagens.append(f.imagem);
+    CapturaX11::completar(imagens);
+}
 
 QColor quartaCor(const FotoTela& f)
 {
@@ -101,17 +113,20 @@ private slots:
         QCOMPARE(QColor(fotos[0].imagem.pixel(110, 60)), QColor(Qt::black));
     }
 
-    // The server writes each capture into memory kept from the one before: a photo still held keeps its
-    // pixels, the next one shows the screen as it is now, and each screen gets its own.
+    // Each capture gets the screen as it is now, a photo still held keeps its pixels, and each screen gets its
+    // own; a frozen screen's pixels, brought in later, are the screen as it was when it froze.
     void capturasSeguidas_data()
     {
         QTest::addColumn<bool>("socket");
-        QTest::newRow("memória compartilhada") << false;
-        QTest::newRow("socket") << true;
+        QTest::addColumn<bool>("depois");
+        QTest::newRow("memória compartilhada") << false << false;
+        QTest::newRow("socket") << true << false;
+        QTest::newRow("congelada, pixels depois") << false << true;
     }
     void capturasSeguidas()
     {
         QFETCH(bool, socket);
+        QFETCH(bool, depois);
         if (socket)
             qputenv("RETRATITO_SEM_SHM", "1");
         else
@@ -123,34 +138,44 @@ private slots:
         mostrar(b);
         for (int volta = 0; volta < 3; ++volta) {
             const QColor antesA = a.quarta, antesB = b.quarta;
-            const QList<FotoTela> primeiras = fotografar();
+            const QList<FotoTela> primeiras = fotografar(depois);
             QCOMPARE(primeiras.size(), 2);
-            QCOMPARE(quartaCor(primeiras[0]), antesA);
-            QCOMPARE(quartaCor(primeiras[1]), antesB);
             a.mudar(QColor(10 + 60 * volta, 220, 40));
             b.mudar(QColor(250, 120, 10 + 60 * volta));
+            completar(primeiras);
+            QCOMPARE(quartaCor(primeiras[0]), antesA);
+            QCOMPARE(quartaCor(primeiras[1]), antesB);
             // Taken while the first photos are still held.
-            const QList<FotoTela> segundas = fotografar();
+            const QList<FotoTela> segundas = fotografar(depois);
             QCOMPARE(segundas.size(), 2);
-            QCOMPARE(quartaCor(segundas[0]), a.quarta);
-            QCOMPARE(quartaCor(segundas[1]), b.quarta);
+            const QColor agoraA = a.quarta, agoraB = b.quarta;
+            a.mudar(QColor(90, 90, 10 + 70 * volta));
+            b.mudar(QColor(10 + 70 * volta, 160, 160));
+            completar(segundas);
+            QCOMPARE(quartaCor(segundas[0]), agoraA);
+            QCOMPARE(quartaCor(segundas[1]), agoraB);
             for (const FotoTela& f : segundas) {
                 QCOMPARE(QColor(f.imagem.pixel(110, 60)), QColor(255, 0, 0));
                 QCOMPARE(QColor(f.imagem.pixel(99, 49)), QColor(Qt::black));
             }
             QCOMPARE(quartaCor(primeiras[0]), antesA);
             QCOMPARE(quartaCor(primeiras[1]), antesB);
-            a.mudar(QColor(90, 90, 10 + 70 * volta));
-            b.mudar(QColor(10 + 70 * volta, 160, 160));
-            // Every photo dropped here: the next turn reuses their memory.
+            // Every photo dropped here.
         }
         qunsetenv("RETRATITO_SEM_SHM");
     }
 
     // The server shows a photo it was given as a window's background, dimmed, the moment the window maps:
     // each screen its own photo, and after the screen changed, the new one.
+    void fundoDoServidor_data()
+    {
+        QTest::addColumn<bool>("depois");
+        QTest::newRow("da memória compartilhada") << false;
+        QTest::newRow("da tela congelada, pixels depois") << true;
+    }
     void fundoDoServidor()
     {
+        QFETCH(bool, depois);
         qunsetenv("RETRATITO_SEM_SHM");
         const QList<QScreen*> telas = QGuiApplication::screens();
         QCOMPARE(telas.size(), 2);
@@ -160,8 +185,14 @@ private slots:
         xcb_connection_t* c = X11Teste::conexao();
         auto sincronizar = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
         for (int volta = 0; volta < 2; ++volta) {
-            const QList<FotoTela> fotos = fotografar();
+            const QList<FotoTela> fotos = fotografar(depois);
             QCOMPARE(fotos.size(), 2);
+            const QColor congeladaA = a.quarta, congeladaB = b.quarta;
+            if (depois) {
+                // The screen changes after it froze: what the windows show and the photos are the frozen one.
+                a.mudar(QColor(60, 250 - 100 * volta, 250));
+                b.mudar(QColor(250, 250, 60 + 100 * volta));
+            }
             QList<xcb_window_t> janelas;
             for (int i = 0; i < 2; ++i) {
                 const QRect r = Tela::areaEmPixels(telas[i]);
@@ -177,6 +208,9 @@ private slots:
             for (xcb_window_t w : janelas)
                 xcb_map_window(c, w);
             sincronizar();
+            completar(fotos);
+            QCOMPARE(quartaCor(fotos[0]), congeladaA);
+            QCOMPARE(quartaCor(fotos[1]), congeladaB);
             const QList<FotoTela> telaAgora = fotografar();
             for (int i = 0; i < 2; ++i) {
                 QImage esperado = fotos[i].imagem.copy();

@@ -517,8 +517,9 @@ private slots:
     }
 
     // On a real X server with a window manager: every screen shows its own photo under the dim, and a
-    // capture after the screens changed shows them as they are now, though windows and photo memory are
-    // kept from the capture before.
+    // capture after the screens changed shows them as they are now, though the windows are kept from the
+    // capture before. As the program does it: the screens frozen by the server, their pixels brought in
+    // while the windows map.
     void cadaTelaSuaFoto()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || QGuiApplication::screens().size() < 2)
@@ -550,9 +551,11 @@ private slots:
         ReservaJanelas reserva;
         for (int volta = 0; volta < 3; ++volta) {
             pintarFundos(volta);
-            const QList<FotoTela> fotos = QCoro::waitFor(Tela::capturar());
+            const QList<FotoTela> fotos = QCoro::waitFor(Tela::capturar(corDoEscurecer().alpha()));
             QCOMPARE(fotos.size(), 2);
             {
+                CapturaControlador c(fotos, aj, {}, &reserva);
+                c.mostrar();
                 QList<QImage> esperados;
                 QList<QRect> areas;
                 for (int i = 0; i < 2; ++i) {
@@ -562,8 +565,6 @@ private slots:
                     areas.append(Tela::areaEmPixels(telas[i]));
                     QVERIFY(fotos[i].imagem.pixel(640, 700) != fotos[1 - i].imagem.pixel(640, 700));
                 }
-                CapturaControlador c(fotos, aj, {}, &reserva);
-                c.mostrar();
                 // Before the program paints anything (its events wait): what the server shows as the windows map.
                 xcb_flush(c_x);
                 QList<QImage> agora;
