@@ -404,13 +404,15 @@ private slots:
         Resposta r;
         r.cru = resposta;
         r.semFim = semFim;
-        servidor.fila << r;
+        // Qt may send a GET again on a fresh connection when the first one goes down under load: the
+        // same answer then, or the second would meet an empty queue and pass for an accepted reply.
+        servidor.sempre = r;
         const Fim<Http::Resposta> f =
             rodar(limite ? Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a", std::nullopt, std::nullopt, {},
                                        std::nullopt, limite)
                          : Http::pedir(QStringLiteral("GET"), servidor.raiz() + "/a"));
         if (aceito < 0) {
-            QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->texto.size())) : "");
+            QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->status) + " " + QString::number(f.valor->texto.size())) : "");
             QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
             QCOMPARE(f.erro->mensagem, mensagemSemConexao);
         } else {
