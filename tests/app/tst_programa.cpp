@@ -24,6 +24,15 @@ using X11Teste::raiz;
 
 void tecla(const QString& k) { X11Teste::xdotool({QStringLiteral("key"), k}); }
 
+// The shortcut, one editor per screen, then a drag that selects 200 × 150 at (300, 300).
+void capturarArrastando(qint64 pid)
+{
+    tecla(QStringLiteral("super+shift+x"));
+    QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", "300", "300", "mousedown", "1", "mousemove", "500", "450", "mouseup", "1"});
+}
+
 // Where the process's toast (its one mapped override-redirect window) is; null when none is.
 QRect avisoDe(qint64 pid)
 {
@@ -288,10 +297,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const qint64 pid = r.p.processId();
-        tecla(QStringLiteral("super+shift+x"));
-        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "mousedown", "1", "mousemove",
-                                                      "500", "450", "mouseup", "1"});
+        capturarArrastando(pid);
+        if (QTest::currentTestFailed())
+            return;
         tecla(QStringLiteral("ctrl+c"));
         QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
         QRect aviso; // "Imagem copiada"
@@ -328,10 +336,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const qint64 pid = r.p.processId();
-        tecla(QStringLiteral("super+shift+x"));
-        QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
-        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "mousedown", "1", "mousemove",
-                                                      "500", "450", "mouseup", "1"});
+        capturarArrastando(pid);
+        if (QTest::currentTestFailed())
+            return;
         tecla(QStringLiteral("ctrl+f"));
         auto fixada = [pid] { // the pinned print: the 200 × 150 selection in its own window
             for (xcb_window_t j : janelasDe(pid)) {
