@@ -102,6 +102,13 @@ Falha quemRecusa()
     return arquivoAceita ? Falha::semPermissao : Falha::ambosSemPermissao;
 }
 
+// Why an open for writing failed; a permission refusal says which of the two refuses.
+Falha recusaAoAbrir(int erro)
+{
+    const Falha falha = falhaDeErrno(erro);
+    return falha == Falha::semPermissao ? quemRecusa() : falha;
+}
+
 Gravacao gravar(const Conteudo& c)
 {
     // A folder or a device where the file goes is never replaced (QSaveFile would, for root).
@@ -116,18 +123,14 @@ Gravacao gravar(const Conteudo& c)
     if (info.exists()) {
         QFile atual(arquivo());
         errno = 0;
-        if (!atual.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            const Falha falha = falhaDeErrno(errno);
-            return falha == Falha::semPermissao ? quemRecusa() : falha;
-        }
+        if (!atual.open(QIODevice::WriteOnly | QIODevice::Append))
+            return recusaAoAbrir(errno);
     }
     // QSaveFile reports only that a step failed; errno, read right after it, says why.
     QSaveFile f(arquivo());
     errno = 0;
-    if (!f.open(QIODevice::WriteOnly)) {
-        const Falha falha = falhaDeErrno(errno);
-        return falha == Falha::semPermissao ? quemRecusa() : falha;
-    }
+    if (!f.open(QIODevice::WriteOnly))
+        return recusaAoAbrir(errno);
     const QByteArray texto = textoDoArquivo(c.mapa, c.ilegiveis);
     errno = 0;
     if (f.write(texto) != texto.size()) {

@@ -208,6 +208,24 @@ void escurecer(Servidor& s, xcb_pixmap_t px, quint16 w, quint16 h, int alfa)
     xcb_render_free_picture(s.c, pic);
 }
 
+// Under the lock: a new pixmap of the area's picture (its frozen screen, or else its own bytes) dimmed at
+// `alfa`, all made by the server.
+xcb_pixmap_t escurecida(Servidor& s, xcb_screen_t* raiz, const Area& a, quint16 w, quint16 h, int alfa)
+{
+    const xcb_pixmap_t px = xcb_generate_id(s.c);
+    xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(s.c);
+    xcb_create_gc(s.c, gc, px, 0, nullptr);
+    if (a.congelada)
+        xcb_copy_area(s.c, a.congelada, px, gc, 0, 0, 0, 0, w, h);
+    else
+        xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, a.seg,
+                          0);
+    escurecer(s, px, w, h, alfa);
+    xcb_free_gc(s.c, gc);
+    return px;
+}
+
 // Under the lock. Nothing when the areas cannot be had; throws when the server refuses. With `fundo`
 // the server only copies each area into a pixmap of its own, and from it into another dimmed at `fundo`;
 // the photos stay black until `completar`.
@@ -222,12 +240,11 @@ QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& a
     };
     for (const QRect& a : areas) {
         Area* m = s.tomar(size_t(a.width()) * size_t(a.height()) * 4);
-        if (m)
-            m->largura = a.width();
         if (!m) {
             devolver();
             return {};
         }
+        m->largura = a.width();
         usadas.push_back(m);
     }
     QString erro;
@@ -261,19 +278,11 @@ QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& a
             erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e->error_code);
             std::free(e);
         } else if (s.formato) {
-            const xcb_gcontext_t gcFundo = xcb_generate_id(s.c);
             for (qsizetype i = 0; i < areas.size(); ++i) {
-                const quint16 w = quint16(areas[i].width()), h = quint16(areas[i].height());
-                const xcb_pixmap_t px = xcb_generate_id(s.c);
-                xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
-                if (i == 0)
-                    xcb_create_gc(s.c, gcFundo, px, 0, nullptr);
-                xcb_copy_area(s.c, usadas[i]->congelada, px, gcFundo, 0, 0, 0, 0, w, h);
-                escurecer(s, px, w, h, *fundo);
-                usadas[i]->fundo = px;
+                usadas[i]->fundo = escurecida(s, raiz, *usadas[i], quint16(areas[i].width()),
+                                              quint16(areas[i].height()), *fundo);
                 usadas[i]->alfaFundo = *fundo;
             }
-            xcb_free_gc(s.c, gcFundo);
             xcb_flush(s.c);
         }
     } else {
@@ -363,18 +372,7 @@ bool fundoEscurecido(quint32 janela, const QImage& foto, int alfa)
         px = area->fundo; // made at the capture
         area->fundo = 0;
     } else {
-        // The photo's own bytes (or the frozen screen they come from), copied and dimmed by the server.
-        px = xcb_generate_id(s.c);
-        xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
-        const xcb_gcontext_t gc = xcb_generate_id(s.c);
-        xcb_create_gc(s.c, gc, px, 0, nullptr);
-        if (area->congelada)
-            xcb_copy_area(s.c, area->congelada, px, gc, 0, 0, 0, 0, w, h);
-        else
-            xcb_shm_put_image(s.c, px, gc, w, h, 0, 0, w, h, 0, 0, raiz->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                              area->seg, 0);
-        escurecer(s, px, w, h, alfa);
-        xcb_free_gc(s.c, gc);
+        px = escurecida(s, raiz, *area, w, h, alfa);
     }
     // The pixels are brought in once the window is on screen (`completar`), not before: the server
     // serves one request at a time.

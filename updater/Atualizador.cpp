@@ -317,7 +317,7 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
         throw Falha(QStringLiteral("o site não entregou o arquivo"));
 }
 
-QProcess* iniciar(QProcess& p, const QString& ferramenta, const QStringList& argumentos, QIODevice::OpenMode modo)
+void iniciar(QProcess& p, const QString& ferramenta, const QStringList& argumentos, QIODevice::OpenMode modo)
 {
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
     amb.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -325,7 +325,6 @@ QProcess* iniciar(QProcess& p, const QString& ferramenta, const QStringList& arg
     p.start(ferramenta, argumentos, modo);
     if (!p.waitForStarted(-1))
         throw std::runtime_error((ferramenta + QStringLiteral(": ") + p.errorString()).toStdString());
-    return &p;
 }
 
 // A tool that ended badly, as rodar() reports it.
