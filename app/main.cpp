@@ -9,6 +9,7 @@
 #include "updater/Atualizador.h"
 
 #include <QApplication>
+#include <QTemporaryFile>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -25,7 +26,12 @@ int main(int argc, char** argv)
     // an idle tray program near its starting size after many captures, at no measured cost.
     mallopt(M_ARENA_MAX, 2);
 #endif
+    QStringList linhaDeComando;
+    for (int i = 0; i < argc; ++i)
+        linhaDeComando.append(QString::fromLocal8Bit(argv[i]));
+    auto tela = telaDoCenario(linhaDeComando);
     QApplication a(argc, argv);
+    tela.reset(); // the platform has read it
     argumentos = a.arguments();
     app = &a;
     a.setApplicationName(QStringLiteral("Retratito"));

@@ -62,12 +62,6 @@ bool diferentes(const Foto& a, const Foto& b)
     return a && b && *a != *b;
 }
 
-QString retangulo(const QRectF& r)
-{
-    return u'(' + numero(r.x()) + QStringLiteral(", ") + numero(r.y()) + QStringLiteral(", ") + numero(r.width())
-           + QStringLiteral(", ") + numero(r.height()) + u')';
-}
-
 // The first code point's Unicode class decides, as for the scrambler's runs.
 bool letraOuNumero(const QString& c)
 {

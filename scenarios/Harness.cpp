@@ -1,11 +1,14 @@
 #include "scenarios/Testes.h"
+#include "app/Entrada.h"
 #include "editor/Captura.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,22 @@ void Conferencia::fechar() const
 {
     if (falhas > 0)
         linha(QString::number(falhas) + QStringLiteral(" conferência(s) falharam"));
+}
+
+std::unique_ptr<QTemporaryFile> telaDoCenario(const QStringList& args)
+{
+    const auto escolha = escolherCenario(args);
+    if (!escolha || escolha->cenario != Cenario::desenho)
+        return nullptr;
+    auto arquivo = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/retratito-tela-XXXXXX.json"));
+    const QByteArray tela = R"({"screens":[{"name":"S0","x":0,"y":0,"width":1440,"height":900,)"
+                            R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":2}]})";
+    if (!arquivo->open() || arquivo->write(tela) != tela.size() || !arquivo->flush()) {
+        linha(QStringLiteral("FALHOU: sem a tela do cenário (") + arquivo->errorString() + u')');
+        std::exit(1);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(arquivo->fileName()));
+    return arquivo;
 }
 
 [[noreturn]] void rodarTeste(std::function<QCoro::Task<int>()> cenario)
@@ -70,6 +89,12 @@ QString numero(double v)
     if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u'n') && !s.contains(u'i'))
         s += QStringLiteral(".0");
     return s;
+}
+
+QString retangulo(const QRectF& r)
+{
+    return u'(' + numero(r.x()) + QStringLiteral(", ") + numero(r.y()) + QStringLiteral(", ") + numero(r.width())
+           + QStringLiteral(", ") + numero(r.height()) + u')';
 }
 
 QImage imagemDeTeste(int largura, int altura)

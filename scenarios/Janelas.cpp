@@ -173,6 +173,10 @@ QCoro::Task<int> janela()
         const double d = claridade(depois[indice], g.r);
         const double razao = a > 0 ? d / a : 0;
         linha(QString::asprintf("%s: antes %.1f depois %.1f (%.0f%%)", qPrintable(g.nome), a, d, razao * 100));
+        // The dimming is measured on the desktop as it is: on black there is nothing to darken.
+        if (!g.dentro && a == 0)
+            linha(g.nome + QStringLiteral(": a tela já está preta em ") + retangulo(g.r)
+                  + QStringLiteral(" pontos, e o escurecimento só se mede sobre algo mais claro"));
         // A brightness that could not be measured proves nothing either way.
         if (a < 0 || d < 0)
             passou = false;

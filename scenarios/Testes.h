@@ -1,11 +1,20 @@
 #pragma once
 // Self-test harness: the scenarios started by the self-test flags and their shared routines.
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 
 enum class Acao;
+
+class QTemporaryFile;
+
+// Called before the application exists. The editor scenario's checks are measured on one offscreen
+// 1440×900-point screen at ratio 2, so it sets the platform to that screen whatever the session has;
+// gives the screen's file, which must live until the application is built. Nothing for the others.
+std::unique_ptr<QTemporaryFile> telaDoCenario(const QStringList& args);
 
 // Runs one scenario on the GUI thread inside the event loop and ends the process with its status.
 [[noreturn]] void rodarTeste(std::function<QCoro::Task<int>()> cenario);
@@ -41,4 +50,6 @@ QString booleano(bool b);
 // Text of a number as the scenarios print it: the shortest form that reads back, always with a
 // fraction ("1440.0", "29.9").
 QString numero(double v);
+// "(x, y, width, height)", each number as numero writes it.
+QString retangulo(const QRectF& r);
 } // namespace Testes

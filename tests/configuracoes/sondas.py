@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs a window probe of the program and checks what it prints and writes.
    sondas.py janela EXE
+   sondas.py janela-preta EXE
    sondas.py janelas EXE PASTA"""
 import re
 import struct
@@ -42,6 +43,27 @@ def janela(exe):
         falha("fim: %r" % linhas[4:])
 
 
+def janela_preta(exe):
+    """Over a black root nothing can be seen to darken: the probe fails and says where it measured."""
+    rc, linhas = rodar([exe, "--teste-janela"])
+    if rc != 1:
+        falha("saiu com %d sobre a raiz preta" % rc)
+    # What the overlay paints over the black may differ: only the before values are known.
+    esperadas = [
+        r"dentro da área: antes 0\.0 depois \d+\.\d \(0%\)",
+        r"fora da área: antes 0\.0 depois \d+\.\d \(0%\)",
+        re.escape("fora da área: a tela já está preta em (40.0, 540.0, 200.0, 200.0) pontos, "
+                  "e o escurecimento só se mede sobre algo mais claro"),
+        r"barra de menus: antes 0\.0 depois \d+\.\d \(0%\)",
+        re.escape("barra de menus: a tela já está preta em (300.0, 2.0, 500.0, 18.0) pontos, "
+                  "e o escurecimento só se mede sobre algo mais claro"),
+        "fim=cancelar",
+    ]
+    if len(linhas) != 1 + len(esperadas) or not all(
+            re.fullmatch(e, l) for e, l in zip(esperadas, linhas[1:])):
+        falha("linhas: %r" % linhas[1:])
+
+
 def tamanho_png(caminho):
     with open(caminho, "rb") as f:
         cab = f.read(24)
@@ -73,6 +95,8 @@ def janelas(exe, pasta):
 if __name__ == "__main__":
     if sys.argv[1] == "janela":
         janela(sys.argv[2])
+    elif sys.argv[1] == "janela-preta":
+        janela_preta(sys.argv[2])
     else:
         janelas(sys.argv[2], sys.argv[3])
     print("ok")
