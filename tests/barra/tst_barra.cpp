@@ -1,5 +1,6 @@
 // The editor's toolbar, icons, pop-up menus and palette. Menus are looked at, never opened: while a test
 // runs, every built menu is handed to `olho` instead of being shown.
+#include "tests/apoio/Aviso.h"
 #include "tests/apoio/Editor.h"
 #include "tests/apoio/Fixada.h"
 #include "tests/apoio/SemGravar.h"
@@ -9,7 +10,6 @@
 #include "editor/Barra.h"
 #include "editor/Menus.h"
 #include "kit/Aviso.h"
-#include "kit/UI.h"
 #include "nucleo/Guarda.h"
 #include "platform/CapturaX11.h"
 #include "scrambler/Embaralhar.h"
@@ -704,11 +704,8 @@ private slots:
             QVERIFY2(trava.recusa(), "a pasta das configurações ou o arquivo ainda aceitam gravar");
             abrirOpcoes(e.v, Ferramenta::borrar);
             QCOMPARE(e.aj.borrar, EstiloBorrar::blocos);
-            QVERIFY(Aviso::atual());
-            auto* titulo = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("titulo"));
-            auto* texto = Aviso::atual()->painel()->findChild<UI::Rotulo*>(QStringLiteral("texto"));
-            QCOMPARE(titulo->texto(), QStringLiteral("Não deu para gravar as configurações"));
-            QCOMPARE(texto->texto(), QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta());
+            QCOMPARE(avisoAtual(), qMakePair(QStringLiteral("Não deu para gravar as configurações"),
+                                             QStringLiteral("A pasta e o arquivo não deixam gravar.\n") + Guarda::pasta()));
             Aviso::esconder();
             olho.agir = nullptr;
             abrirOpcoes(e.v, Ferramenta::borrar);

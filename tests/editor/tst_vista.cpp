@@ -527,7 +527,6 @@ private slots:
         const QList<QScreen*> telas = QGuiApplication::screens();
         // The desktop: one colour per screen, other colours each turn.
         xcb_connection_t* c = X11Teste::conexao();
-        xcb_connection_t* c_x = c;
         xcb_screen_t* raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         auto pintarFundos = [&](int volta) {
             const xcb_pixmap_t px = xcb_generate_id(c);
@@ -554,8 +553,8 @@ private slots:
             const QList<FotoTela> fotos = QCoro::waitFor(Tela::capturar(corDoEscurecer().alpha()));
             QCOMPARE(fotos.size(), 2);
             {
-                CapturaControlador c(fotos, aj, {}, &reserva);
-                c.mostrar();
+                CapturaControlador controlador(fotos, aj, {}, &reserva);
+                controlador.mostrar();
                 QList<QImage> esperados;
                 QList<QRect> areas;
                 for (int i = 0; i < 2; ++i) {
@@ -566,7 +565,7 @@ private slots:
                     QVERIFY(fotos[i].imagem.pixel(640, 700) != fotos[1 - i].imagem.pixel(640, 700));
                 }
                 // Before the program paints anything (its events wait): what the server shows as the windows map.
-                xcb_flush(c_x);
+                xcb_flush(c);
                 QList<QImage> agora;
                 QElapsedTimer relogio;
                 relogio.start();
@@ -585,7 +584,7 @@ private slots:
                 }
                 agora.clear();
                 // And after the first paint; below the hint at the top, every pixel.
-                for (JanelaCaptura* j : std::as_const(c.janelas))
+                for (JanelaCaptura* j : std::as_const(controlador.janelas))
                     QVERIFY(QTest::qWaitForWindowExposed(j));
                 QTest::qWait(300);
                 const QList<FotoTela> vistos = QCoro::waitFor(Tela::capturar());
@@ -594,7 +593,7 @@ private slots:
                     QCOMPARE(vistos[i].imagem.copy(abaixo).convertToFormat(QImage::Format_RGB32),
                              esperados[i].copy(abaixo));
                 }
-                c.fechar();
+                controlador.fechar();
             }
             QTest::qWait(100);
         }
