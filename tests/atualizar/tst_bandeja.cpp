@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 QByteArray ler(const QString& caminho)
@@ -85,6 +88,69 @@ bool sobrepostaDe(qint64 pid)
     X11Teste::janelasDe(pid, &sobreposta);
     return sobreposta;
 }
+
+// A window of the test's own that holds the keyboard focus. A menu takes the keyboard a moment after it
+// shows, by a grab or by taking the focus; the server tells the focused window either way (focus out, mode
+// Grab or Normal), and when a grab ends (focus in, mode Ungrab). On a connection of its own, so Qt never
+// reads these events.
+class FocoDoTeste {
+public:
+    FocoDoTeste()
+    {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c))
+            return;
+        xcb_screen_t* tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        janela = xcb_generate_id(c);
+        // Override-redirect: the window manager leaves it, and its focus, alone.
+        const quint32 valores[] = {1, XCB_EVENT_MASK_FOCUS_CHANGE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, janela, tela->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, valores);
+        xcb_map_window(c, janela);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, janela, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    ~FocoDoTeste() { xcb_disconnect(c); }
+    FocoDoTeste(const FocoDoTeste&) = delete;
+    FocoDoTeste& operator=(const FocoDoTeste&) = delete;
+
+    // What the server has said so far.
+    void ler()
+    {
+        if (xcb_connection_has_error(c))
+            return;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            const int tipo = e->response_type & 0x7f;
+            if (tipo == XCB_FOCUS_IN || tipo == XCB_FOCUS_OUT) {
+                const auto* f = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+                if (f->mode == XCB_NOTIFY_MODE_NORMAL)
+                    focada = tipo == XCB_FOCUS_IN;
+                else if (f->mode == XCB_NOTIFY_MODE_GRAB)
+                    tomado = tipo == XCB_FOCUS_OUT;
+                else if (f->mode == XCB_NOTIFY_MODE_UNGRAB)
+                    tomado = false;
+            }
+            std::free(e);
+        }
+    }
+    bool focadaAgora()
+    {
+        ler();
+        return focada;
+    }
+    // Keys typed now would not come here: another window holds the keyboard, by a grab or by the focus.
+    bool teclasVaoParaOutra()
+    {
+        ler();
+        return tomado || !focada;
+    }
+
+private:
+    xcb_connection_t* c = nullptr;
+    xcb_window_t janela = 0;
+    bool focada = false;
+    bool tomado = false;
+};
 } // namespace
 
 class TstBandeja : public QObject {
@@ -101,6 +167,22 @@ class TstBandeja : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return resp->isFinished(); }, 60000));
         QCOMPARE(resp->error(), QNetworkReply::NoError);
         resp->deleteLater();
+    }
+
+    // How many times the site was asked for `alvo` with GET so far (the stand-in's record).
+    int pedidosAoSite(const QString& alvo)
+    {
+        QNetworkReply* resp =
+            rede.get(QNetworkRequest(QUrl(qEnvironmentVariable("RETRATITO_NUVEM_CONTROLE") + QStringLiteral("/registro"))));
+        // Not deleteLater: waiting sends deferred deletes.
+        const std::unique_ptr<QNetworkReply> dono(resp);
+        if (!QTest::qWaitFor([&] { return resp->isFinished(); }, 60000))
+            return -1;
+        int n = 0;
+        for (const QJsonValue v : QJsonDocument::fromJson(resp->readAll()).array())
+            n += v[QStringLiteral("servico")] == QStringLiteral("site") && v[QStringLiteral("metodo")] == QStringLiteral("GET")
+                 && v[QStringLiteral("alvo")] == alvo;
+        return n;
     }
 
 private slots:
@@ -143,6 +225,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // Only the menu may start this update: the check 30 s after the launch stays off.
+        QCOMPARE(Guarda::config(Guarda::Mapa{{QStringLiteral("atualizar"), QStringLiteral("0")}}), std::nullopt);
+
         const QString exe = QFileInfo(p + QStringLiteral("/bin/retratito")).canonicalFilePath();
         QProcess primeiro;
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
@@ -163,6 +248,18 @@ private slots:
             }
         });
 
+        // A first start without an account greets with the account chooser once the keyring has answered; come
+        // later, it would take the keyboard from the menu. The window manager gives it the focus.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return X11Teste::janelasDe(primeiro.processId())
+                             .contains(X11Teste::cardinal(X11Teste::raiz(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW));
+                     },
+                     60000),
+                 "a escolha de conta da primeira abertura não apareceu");
+        FocoDoTeste foco;
+        QVERIFY2(QTest::qWaitFor([&] { return foco.focadaAgora(); }, 60000), "a janela do teste não recebeu o foco");
+
         // Right click on its icon, then the third item from the bottom, as the keyboard reaches it. A click in the
         // program's first moments can go unanswered: like a person, look again and click again.
         bool menu = false;
@@ -175,8 +272,15 @@ private slots:
             menu = QTest::qWaitFor([&] { return sobrepostaDe(primeiro.processId()); }, 5000);
         }
         QVERIFY2(menu, "o menu não abriu");
+        // Keys typed before the menu holds the keyboard go elsewhere, and the entry reached is another.
+        QVERIFY2(QTest::qWaitFor([&] { return foco.teclasVaoParaOutra(); }, 60000), "o menu abriu mas não tomou o teclado");
+        const QString aviso = QStringLiteral("/retratito/baixar/versao-linux.json");
+        const int antes = pedidosAoSite(aviso);
+        QVERIFY(antes >= 0);
         X11Teste::xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
                            QStringLiteral("Return")});
+        QVERIFY2(QTest::qWaitFor([&] { return pedidosAoSite(aviso) > antes; }, 60000),
+                 "a escolha no menu não começou a atualização: ninguém pediu o aviso de versão");
 
         // It quits by itself once the new folder is in place, and the shell it left starts the new copy.
         QVERIFY2(QTest::qWaitFor([&] { return primeiro.state() == QProcess::NotRunning; }, 120000), "o app não fechou sozinho");
