@@ -1,6 +1,8 @@
 #include "nucleo/Png.h"
 
 #include <QColorSpace>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <zlib.h>
 
@@ -222,6 +224,12 @@ QByteArray codificar(const QImage& origem, const Opcoes& op)
         faixas.push_back({y, std::min(h, y + linhasPorFaixa), false, {}, 1, 0, 0, false});
     faixas.back().ultima = true;
 
+    // The program encodes on the pool's own threads. Waiting there for the strips holds a thread they need, and
+    // with one processor the pool has no other: the waiting thread lends its place meanwhile.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const bool daPiscina = pool->contains(QThread::currentThread());
+    if (daPiscina)
+        pool->releaseThread();
     QtConcurrent::blockingMap(faixas, [&](Faixa& f) {
         const int inicio = std::max(0, f.y0 - linhasDicionario);
         std::vector<unsigned char> anterior(size_t(n), 0), atual(static_cast<size_t>(n)), tmp;
@@ -260,6 +268,8 @@ QByteArray codificar(const QImage& origem, const Opcoes& op)
         deflateEnd(&z);
         f.crc = crc32(0L, reinterpret_cast<const Bytef*>(f.comprimido.constData()), uInt(f.comprimido.size()));
     });
+    if (daPiscina)
+        pool->reserveThread();
 
     for (const Faixa& f : faixas)
         if (!f.ok)

@@ -5,6 +5,8 @@
 
 #include <QBackingStore>
 #include <QColorSpace>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 #include <zlib.h>
 
@@ -108,6 +110,23 @@ private slots:
         QImage volta;
         QVERIFY(volta.loadFromData(*png, "png"));
         QCOMPARE(volta.hasAlphaChannel(), alfa);
+        QCOMPARE(volta.convertToFormat(img.format()), img);
+    }
+
+    // The program encodes on the global pool's threads; with one processor that pool has one thread, and the
+    // encoder's own strips must not wait for it.
+    void pngNumaThreadDoPoolDeUmaSo()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int antes = pool->maxThreadCount();
+        const auto voltar = qScopeGuard([&] { pool->setMaxThreadCount(antes); });
+        pool->setMaxThreadCount(1);
+        QImage img(640, 400, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QFuture<std::optional<QByteArray>> png = QtConcurrent::run([img] { return Imagem::dados(img, Tipo::png); });
+        QVERIFY2(QTest::qWaitFor([&] { return png.isFinished(); }, 30000), "o PNG não terminou");
+        QImage volta;
+        QVERIFY(png.result() && volta.loadFromData(*png.result(), "png"));
         QCOMPARE(volta.convertToFormat(img.format()), img);
     }
 
