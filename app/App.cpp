@@ -198,7 +198,7 @@ void App::reaberto()
 void App::fechar()
 {
     if (saindo) {
-        terminar();
+        concluirSaida();
         return;
     }
     saindo = true;
@@ -209,14 +209,31 @@ void App::fechar()
     if (item)
         item->hide();
     // What the user has open goes as from its own close: a capture under way is dropped, pinned
-    // prints close, the settings window leaves without saving, the chooser answers "nothing".
+    // prints close, the settings window leaves without saving, the chooser answers "nothing". A finish
+    // asked for while scramble readings ran is a delivery under way: its windows leave the screen and the
+    // quit waits for those readings (terminarSaida).
     if (controlador) {
-        controlador->fechar();
-        soltarControlador();
+        if (VistaCaptura* v = controlador->esperando()) {
+            esperas.append(v);
+            controlador->esconder();
+        } else {
+            controlador->fechar();
+            soltarControlador();
+        }
     }
     capturando = false;
-    for (Fixada* f : QList<Fixada*>(fixadas))
-        f->fechar();
+    for (Fixada* f : QList<Fixada*>(fixadas)) {
+        if (f->vista->fimAdiado()) {
+            esperas.append(f->vista);
+            f->esconderBarra();
+            f->janela->hide();
+        } else {
+            f->fechar();
+        }
+    }
+    // The print the save dialog was opened for is kept like an upload under way (guardarEntregas).
+    if (dialogoSalvar)
+        dialogoSalvar->reject();
     if (janelaConfig)
         janelaConfig->fechar();
     if (BoasVindas* b = BoasVindas::atual())
@@ -243,6 +260,12 @@ void App::guardarEntregas()
     }
 }
 
+void App::guardarNaSaida(const QImage& imagem)
+{
+    if (const std::optional<Imagem::Envio> envio = Imagem::paraEnvio(imagem))
+        salvarLocal(envio->dados, envio->tipo);
+}
+
 QCoro::Task<> App::terminarSaida()
 {
     // A keychain job cut short can leave the stored session behind the one in use (a renewed refresh
@@ -250,14 +273,32 @@ QCoro::Task<> App::terminarSaida()
     // gives a program a few seconds before it kills it.
     QPointer<App> eu(this);
     QDeadlineTimer prazo(prazoSaida);
-    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0) && !prazo.hasExpired()) {
+    const auto lendo = [eu] {
+        return std::any_of(eu->esperas.cbegin(), eu->esperas.cend(), [](const auto& v) { return v && v->fimAdiado(); });
+    };
+    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0 || lendo()) && !prazo.hasExpired()) {
         QTimer t;
         t.setSingleShot(true);
         t.start(20);
         co_await t;
     }
     if (eu && eu->saindo)
-        eu->terminar();
+        eu->concluirSaida();
+}
+
+void App::concluirSaida()
+{
+    // The finishes come back here (terminouCaptura, the pinned prints' requests) and keep their prints.
+    for (const QPointer<VistaCaptura>& v : QList<QPointer<VistaCaptura>>(std::exchange(esperas, {})))
+        if (v)
+            v->concluirSemEsperar();
+    if (controlador) {
+        controlador->fechar();
+        soltarControlador();
+    }
+    for (Fixada* f : QList<Fixada*>(fixadas))
+        f->fechar();
+    terminar();
 }
 
 void App::ativado(QSystemTrayIcon::ActivationReason r)
@@ -542,6 +583,13 @@ void App::fixar(VistaCaptura* vista, QRectF area)
 {
     soltarControlador();
     capturando = false;
+    if (saindo) {
+        // A pin that waited for its readings past the start of the quit: kept like any delivery.
+        if (const std::optional<QImage> imagem = vista->resultado())
+            guardarNaSaida(*imagem);
+        vista->deleteLater();
+        return;
+    }
     ajustes.salvar();
     QPointer<App> eu(this);
     auto* f = new Fixada(
@@ -549,6 +597,11 @@ void App::fixar(VistaCaptura* vista, QRectF area)
         [eu](Acao acao, QImage imagem, std::optional<QString> legenda) {
             if (!eu)
                 return;
+            if (eu->saindo) {
+                if (acao != Acao::cancelar && acao != Acao::fixar)
+                    eu->guardarNaSaida(imagem);
+                return;
+            }
             // A pinned print's delivery returns to no earlier window.
             eu->appAnterior = 0;
             switch (acao) {
@@ -597,6 +650,12 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
 {
     soltarControlador();
     capturando = false;
+    if (saindo) {
+        // A finish that waited for its readings past the start of the quit.
+        if (imagem && acao != Acao::cancelar && acao != Acao::fixar)
+            guardarNaSaida(*imagem);
+        return;
+    }
     ajustes.salvar();
     if (!imagem) {
         reativarAnterior();
@@ -661,6 +720,13 @@ QCoro::Task<> App::copiarImagem(QImage imagem)
 QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
 {
     QPointer<App> eu(this);
+    // Until the clipboard holds it, a quit keeps the print on disk (guardarEntregas).
+    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
+    entregas.append(entrega);
+    const auto fim = qScopeGuard([eu, entrega] {
+        if (eu)
+            eu->entregas.removeOne(entrega);
+    });
     co_await copiarImagem(std::move(imagem));
     if (!eu)
         co_return;
@@ -701,6 +767,13 @@ bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
 QCoro::Task<> App::salvarComo(QImage imagem)
 {
     QPointer<App> eu(this);
+    // Until it is written or the user cancels, a quit keeps the print on disk (guardarEntregas).
+    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
+    entregas.append(entrega);
+    const auto fim = qScopeGuard([eu, entrega] {
+        if (eu)
+            eu->entregas.removeOne(entrega);
+    });
     QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
     // Only the user's Cancel drops the print: after a failed write the dialog opens again.
     for (;;) {
@@ -714,10 +787,12 @@ QCoro::Task<> App::salvarComo(QImage imagem)
             d.selectFile(proposto);
             d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
             d.setOption(QFileDialog::DontConfirmOverwrite, false);
+            if (eu)
+                eu->dialogoSalvar = &d;
             if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
                 caminho = d.selectedFiles().first();
         }
-        if (!eu || !caminho || caminho->isEmpty())
+        if (!eu || saindo || !caminho || caminho->isEmpty())
             co_return;
         const QString ext = QFileInfo(*caminho).suffix().toLower();
         const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
@@ -739,7 +814,7 @@ QCoro::Task<> App::salvarComo(QImage imagem)
             co_return;
         }
         UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
-        if (!eu)
+        if (!eu || saindo)
             co_return;
         proposto = QFileInfo(alvo).fileName();
     }

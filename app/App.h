@@ -24,6 +24,7 @@
 
 class Atalhos;
 class Configuracoes;
+class QFileDialog;
 class QMenu;
 class Sessao;
 
@@ -39,8 +40,9 @@ public:
     void reaberto();
     // The quit, from the menu, the settings window, the updater or a termination signal: shortcuts
     // released, windows and pinned prints closed, settings written, prints under delivery kept on disk;
-    // then the event loop ends once uploads and keychain jobs are done, or after `prazoSaida` ms. A
-    // second call while quitting ends the event loop at once.
+    // then the event loop ends once uploads, keychain jobs and the scramble readings a finish waits for
+    // are done, or after `prazoSaida` ms, when such a finish goes with its unread regions covered. A
+    // second call while quitting ends the event loop at once, after the same.
     void fechar();
     bool saindo = false;
     int prazoSaida = 3000;
@@ -153,7 +155,8 @@ public:
     QTimer relogioUpdate;
     bool atualizando = false;
     int enviando = 0;
-    // A print from its upload's start to its end; the quit writes the ones without a local copy.
+    // A print from the start of its upload, copy or save to its end; the quit writes the ones without a
+    // local copy.
     struct Entrega {
         QImage imagem;
         std::optional<Imagem::Envio> envio; // once encoded
@@ -178,7 +181,13 @@ private:
     // Returns once ocioso() holds, testing again at each poll; false when the delegate is going away.
     QCoro::Task<bool> esperarOcioso();
     QCoro::Task<> terminarSaida();
+    // Finishes still waiting for readings go now, what the quit kept open closes, the event loop ends.
+    void concluirSaida();
     void guardarEntregas();
+    // A delivery that ends during the quit: its print goes to the prints folder instead.
+    void guardarNaSaida(const QImage& imagem);
+    QList<QPointer<VistaCaptura>> esperas; // views whose finish waits for readings at the quit
+    QPointer<QFileDialog> dialogoSalvar;   // the save dialog while it is open
     static QCoro::Task<> antesDeTrocar(QPointer<App> eu);
     // Lets go of the editor (later: it may be calling us) and then of its memory.
     void soltarControlador();

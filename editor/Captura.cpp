@@ -218,6 +218,20 @@ void CapturaControlador::fechar()
     vistas.clear();
 }
 
+VistaCaptura* CapturaControlador::esperando() const
+{
+    for (VistaCaptura* v : vistas)
+        if (v->fimAdiado())
+            return v;
+    return nullptr;
+}
+
+void CapturaControlador::esconder()
+{
+    fecharPainelDeCores();
+    for (JanelaCaptura* j : std::as_const(janelas))
+        j->hide();
+}
 
 void CapturaControlador::fecharPainelDeCores()
 {

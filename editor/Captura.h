@@ -89,6 +89,10 @@ public:
     void terminar(VistaCaptura* vista, Acao acao);
     // Closes every capture window.
     void fechar();
+    // The view whose finish waits for its scramble readings, if any.
+    VistaCaptura* esperando() const;
+    // Takes every capture window off the screen and keeps the views, so a finish they hold still comes.
+    void esconder();
 
     QList<JanelaCaptura*> janelas; // one per photo; emptied when the session closes
     QList<VistaCaptura*> vistas;   // the views, same order

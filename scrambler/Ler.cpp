@@ -22,6 +22,7 @@
 #include <omp.h>
 #include <openssl/crypto.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -54,6 +55,9 @@ constexpr double minimoLegivel = 1;
 
 // The bands of a large region are read side by side by this many engines of a kind.
 constexpr int motoresPorFaixas = 4;
+
+// Set once by encerrarLeituras: nothing more is read, and the recogniser stops at its next word.
+std::atomic<bool> encerrando = false;
 
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
@@ -123,6 +127,8 @@ Motores criarMotores()
 {
     Motores m;
     m.embaralhar = motor({}, u"por+eng"_qs, true);
+    if (encerrando)
+        return m;
     QString sistema;
     if (m.embaralhar)
         sistema = QDir::cleanPath(QString::fromLocal8Bit(m.embaralhar->GetDatapath()));
@@ -147,7 +153,7 @@ tesseract::TessBaseAPI* motorNumero(Motores& ms, bool descriptografar, size_t i)
     if (i == 0)
         return descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
     auto& mais = descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar;
-    if (!mais[i - 1])
+    if (!mais[i - 1] && !encerrando)
         mais[i - 1] = descriptografar ? motor(ms.pasta, ms.idiomas, false) : motor({}, u"por+eng"_qs, true);
     return mais[i - 1].get();
 }
@@ -158,11 +164,12 @@ Fila& fila();
 // The scrambler's thread: runs the queued readings one after the other, making the engines on first use.
 class Fila {
 public:
-    Fila() : t([this] { rodar(); }) {}
+    Fila() : t([this] { rodar(); }) { feita = true; }
     ~Fila() { encerrar(); }
     // The engines go before the recogniser's own statics at exit, which count them as leaks otherwise.
     void encerrar()
     {
+        encerrando = true;
         {
             std::lock_guard g(m);
             parar = true;
@@ -185,6 +192,7 @@ public:
     }
     bool aqui() const { return std::this_thread::get_id() == t.get_id(); }
     Motores& motores() { return ms; }
+    static inline std::atomic<bool> feita = false;
 
 private:
     void rodar()
@@ -199,7 +207,7 @@ private:
                 f = std::move(tarefas.front());
                 tarefas.pop_front();
             }
-            if (!prontos) {
+            if (!prontos && !encerrando) {
                 // OpenSSL (the password key) first, so that its clean-up at exit runs after this thread ended
                 // and gave back its share.
                 OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
@@ -295,7 +303,9 @@ bool reconhecer(tesseract::TessBaseAPI* api, const QImage& img, const QRectF& r,
 {
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
     api->SetSourceResolution(qRound(72 * pxPorPt));
-    if (api->Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void*, int) { return encerrando.load(); };
+    if (api->Recognize(&monitor) != 0) {
         api->Clear();
         return false;
     }
@@ -498,7 +508,9 @@ std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descripto
         return lerAqui(f.motores(), imagem, r, descriptografar, senha);
     std::promise<std::optional<Leitura>> promessa;
     auto resultado = promessa.get_future();
-    if (!f.por([&](Motores& ms) { promessa.set_value(lerAqui(ms, imagem, r, descriptografar, senha)); }))
+    if (!f.por([&](Motores& ms) {
+            promessa.set_value(encerrando ? std::nullopt : lerAqui(ms, imagem, r, descriptografar, senha));
+        }))
         return std::nullopt;
     return resultado.get();
 }
@@ -510,7 +522,7 @@ QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r,
     promessa->start();
     auto futuro = promessa->future();
     const bool posta = fila().por([=](Motores& ms) {
-        promessa->addResult(lerAqui(ms, imagem, r, descriptografar, senha));
+        promessa->addResult(encerrando ? std::nullopt : lerAqui(ms, imagem, r, descriptografar, senha));
         promessa->finish();
     });
     if (!posta) {
@@ -518,5 +530,11 @@ QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r,
         promessa->finish();
     }
     return futuro;
+}
+
+void encerrarLeituras()
+{
+    if (Fila::feita)
+        fila().encerrar();
 }
 } // namespace Embaralhar
