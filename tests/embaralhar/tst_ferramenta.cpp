@@ -547,8 +547,11 @@ private slots:
         if (primeiraAplicada)
             QVERIFY(img.copy(px(outra)) != simples.copy(px(outra)) && img.copy(px(outra)) != preto);
 
+        QVERIFY(e.v);
+        const qsizetype marcas = e.v->marcas.size();
+        leitor.soltar(pendente, Resposta::texto);
         if (e.v) {
-            leitor.soltar(pendente, Resposta::texto);
+            QCOMPARE(e.v->marcas.size(), marcas);
             QVERIFY(!e.v->fimAdiado());
         }
         QCOMPARE(e.fins.size(), 1);
