@@ -301,6 +301,8 @@ struct Bruta {
 bool reconhecer(tesseract::TessBaseAPI* api, const QImage& img, const QRectF& r, double pxPorPt, bool descriptografar,
                 QList<Bruta>& brutas)
 {
+    if (encerrando)
+        return false;
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
     api->SetSourceResolution(qRound(72 * pxPorPt));
     tesseract::ETEXT_DESC monitor;
