@@ -485,6 +485,15 @@ QCoro::Task<> App::fotografar()
         if (!eu || encerrando || saindo)
             co_return;
     }
+    // Whatever failed, the capture ends the same way.
+    auto falhou = [this](const QString& erro) {
+        capturando = false;
+        devolverMemoria();
+        if (acessoTela())
+            UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
+        else
+            pedirPermissao();
+    };
     QList<FotoTela> fotos;
     QString erro;
     try {
@@ -498,12 +507,7 @@ QCoro::Task<> App::fotografar()
     if (!eu || saindo)
         co_return;
     if (!erro.isEmpty()) {
-        capturando = false;
-        devolverMemoria();
-        if (acessoTela())
-            UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
-        else
-            pedirPermissao();
+        falhou(erro);
         co_return;
     }
     appAnterior = rastreio.ultima();
@@ -519,7 +523,13 @@ QCoro::Task<> App::fotografar()
     };
     soltarControlador();
     controlador = c;
-    c->mostrar();
+    try {
+        c->mostrar();
+    } catch (const std::exception& e) {
+        // A part of a frozen screen never came in: its windows are closed already.
+        soltarControlador();
+        falhou(QString::fromUtf8(e.what()));
+    }
 }
 
 void App::soltarControlador()
