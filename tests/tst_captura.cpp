@@ -12,7 +12,11 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <xcb/record.h>
 #include <xcb/res.h>
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -90,6 +94,24 @@ char* toString(const Posses& p)
     return QTest::toString(QStringLiteral("%1 segmentos, %2 pixmaps").arg(p.segmentos).arg(p.pixmaps));
 }
 
+// The server's clients (their resource bases) that this process opened.
+QList<quint32> clientesDesteProcesso()
+{
+    QList<quint32> clientes;
+    xcb_connection_t* c = X11Teste::conexao();
+    const xcb_res_client_id_spec_t todos{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* ids =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &todos), nullptr);
+    if (!ids)
+        return clientes;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it))
+        if (xcb_res_client_id_value_value_length(it.data) == 1
+            && qint64(*xcb_res_client_id_value_value(it.data)) == getpid())
+            clientes.append(it.data->spec.client);
+    std::free(ids);
+    return clientes;
+}
+
 Posses posses()
 {
     Posses p;
@@ -102,19 +124,14 @@ Posses posses()
             if (shm.readLine().simplified().split(' ').value(4).toLongLong() == getpid())
                 ++p.segmentos;
     }
+    const QList<quint32> clientes = clientesDesteProcesso();
+    if (clientes.isEmpty())
+        return p; // no X-Resource
     xcb_connection_t* c = X11Teste::conexao();
-    const xcb_res_client_id_spec_t todos{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    xcb_res_query_client_ids_reply_t* ids =
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &todos), nullptr);
-    if (!ids)
-        return p;
     p.pixmaps = 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
-        if (xcb_res_client_id_value_value_length(it.data) != 1
-            || qint64(*xcb_res_client_id_value_value(it.data)) != getpid())
-            continue;
-        xcb_res_query_client_resources_reply_t* r = xcb_res_query_client_resources_reply(
-            c, xcb_res_query_client_resources(c, it.data->spec.client), nullptr);
+    for (quint32 cliente : clientes) {
+        xcb_res_query_client_resources_reply_t* r =
+            xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, cliente), nullptr);
         if (!r)
             continue;
         for (auto t = xcb_res_query_client_resources_types_iterator(r); t.rem; xcb_res_type_next(&t))
@@ -122,7 +139,6 @@ Posses posses()
                 p.pixmaps += int(t.data->count);
         std::free(r);
     }
-    std::free(ids);
     return p;
 }
 
@@ -221,6 +237,54 @@ private slots:
         // Every photo dropped: its memory and the server's copies are gone (the server frees them in turn).
         QTRY_COMPARE(posses(), antes);
         qunsetenv("RETRATITO_SEM_SHM");
+    }
+
+    // The capture's copies in the server ask for no exposure events: its connection reads events only while
+    // a window is awaited, so they would pile up there capture after capture.
+    void semEventosDeExposicao()
+    {
+        qunsetenv("RETRATITO_SEM_SHM");
+        completar(fotografar(true));
+        // The capture's connection: the one of this process that is not Qt's.
+        xcb_connection_t* c = X11Teste::conexao();
+        QList<quint32> captura = clientesDesteProcesso();
+        captura.removeAll(xcb_get_setup(c)->resource_id_base);
+        QCOMPARE(captura.size(), 1);
+        // The server's record of the exposure events it sends there, streamed on a connection of its own.
+        const xcb_record_context_t contexto = xcb_generate_id(c);
+        xcb_record_range_t faixa{};
+        faixa.delivered_events = {XCB_GRAPHICS_EXPOSURE, XCB_NO_EXPOSURE};
+        const xcb_record_client_spec_t quem = captura[0];
+        xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_record_create_context_checked(c, contexto, 0, 1, 1, &quem, &faixa));
+        QVERIFY(!e);
+        xcb_connection_t* gravacao = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(gravacao));
+        enum { doServidor = 0, comeco = 4, fim = 5 }; // the protocol's categories of recorded data
+        std::atomic<bool> gravando = false;
+        std::atomic<int> eventos = 0;
+        std::thread leitor([&] {
+            const xcb_record_enable_context_cookie_t pedido = xcb_record_enable_context(gravacao, contexto);
+            while (xcb_record_enable_context_reply_t* r = xcb_record_enable_context_reply(gravacao, pedido, nullptr)) {
+                const int categoria = r->category;
+                if (categoria == comeco)
+                    gravando = true;
+                else if (categoria == doServidor)
+                    eventos += xcb_record_enable_context_data_length(r) / 32;
+                std::free(r);
+                if (categoria == fim)
+                    break;
+            }
+        });
+        QTRY_VERIFY(gravando);
+        for (int volta = 0; volta < 3; ++volta)
+            completar(fotografar(true));
+        xcb_record_disable_context(c, contexto);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        leitor.join();
+        xcb_record_free_context(c, contexto);
+        xcb_disconnect(gravacao);
+        QCOMPARE(int(eventos), 0);
     }
 
     // A frozen screen whose pixels the server refuses to give, from the first band or from one in the
