@@ -288,19 +288,25 @@ private slots:
     }
 
     // A frozen screen whose pixels the server refuses to give, from the first band or from one in the
-    // middle of the second screen, fails the capture as a refused grab does: the call throws the same
-    // message, and the shell ends the capture with its alert and no editor.
+    // middle of the second screen, or whose connection the server cut, fails the capture as a refused grab
+    // does: the call throws, and the shell ends the capture with its alert and no editor.
     void completarRecusado_data()
     {
         QTest::addColumn<int>("tela");
-        QTest::addColumn<int>("linha"); // the band whose read is refused
-        QTest::newRow("primeira banda") << 0 << 0;
-        QTest::newRow("banda do meio, segunda tela") << 1 << 96 * 7;
+        QTest::addColumn<int>("linha"); // the band whose read fails
+        QTest::addColumn<bool>("cortada"); // the connection is cut there, or else the frozen copy freed
+        QTest::addColumn<QString>("erro");
+        const QString recusa = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(XCB_DRAWABLE);
+        QTest::newRow("primeira banda") << 0 << 0 << false << recusa;
+        QTest::newRow("banda do meio, segunda tela") << 1 << 96 * 7 << false << recusa;
+        QTest::newRow("conexão cortada") << 0 << 96 * 3 << true << QStringLiteral("sem conexão com o servidor X");
     }
     void completarRecusado()
     {
         QFETCH(int, tela);
         QFETCH(int, linha);
+        QFETCH(bool, cortada);
+        QFETCH(QString, erro);
         qunsetenv("RETRATITO_SEM_SHM");
         const QList<QScreen*> telas = QGuiApplication::screens();
         QCOMPARE(telas.size(), 2);
@@ -308,7 +314,8 @@ private slots:
         mostrar(a);
         mostrar(b);
         const Posses antes = posses();
-        // Another client frees the frozen copy under the band: the server then refuses that read.
+        // Another client frees the frozen copy under the band (the server then refuses that read), or
+        // has the server drop the capture's connection.
         QList<quint32> vistas;
         int recusas = 0;
         CapturaX11::antesDaBanda = [&](quint32 pixmap, int y) {
@@ -317,12 +324,14 @@ private slots:
             if (vistas.indexOf(pixmap) != tela || y != linha)
                 return;
             xcb_connection_t* c = X11Teste::conexao();
-            xcb_free_pixmap(c, pixmap);
+            if (cortada)
+                xcb_kill_client(c, pixmap); // the client that owns it
+            else
+                xcb_free_pixmap(c, pixmap);
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             ++recusas;
         };
         auto semSeam = qScopeGuard([] { CapturaX11::antesDaBanda = nullptr; });
-        const QString recusa = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(XCB_DRAWABLE);
 
         {
             const QList<FotoTela> fotos = fotografar(true);
@@ -331,7 +340,7 @@ private slots:
                 completar(fotos);
                 QFAIL("a leitura recusada passou");
             } catch (const CapturaX11::Falha& f) {
-                QCOMPARE(QString::fromUtf8(f.what()), recusa);
+                QCOMPARE(QString::fromUtf8(f.what()), erro);
             }
             QCOMPARE(recusas, 1);
             // Nothing is left to come: a second call has nothing to read.
@@ -346,7 +355,7 @@ private slots:
             QTRY_COMPARE(alertas.visto.vezes, 1);
             QCOMPARE(recusas, 2);
             QCOMPARE(alertas.visto.titulo, QStringLiteral("Algo deu errado na captura."));
-            QCOMPARE(alertas.visto.detalhe, recusa);
+            QCOMPARE(alertas.visto.detalhe, erro);
             QVERIFY(!app.capturando);
             QTRY_VERIFY(!app.controlador);
             for (QWidget* w : QApplication::topLevelWidgets())
