@@ -16,10 +16,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <memory>
 #include <netinet/in.h>
 #include <string_view>
 #include <sys/socket.h>
