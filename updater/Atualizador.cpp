@@ -257,7 +257,8 @@ void conferirAssinatura(const QByteArray& declaracao, const QByteArray& assinatu
 }
 
 // Appends the body to `destino` as it arrives, and stops once it passes `limite` bytes (or declares it will) or
-// falls below the floor, as the time-out would stop it; a second manager, so a download never waits behind (or holds up) the cloud client's requests.
+// falls below the floor, as the time-out would stop it; a second manager, so a download never waits behind (or
+// holds up) the cloud client's requests.
 QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
 {
     QFile arquivo(destino);

@@ -833,8 +833,8 @@ private slots:
             l->aviso[QLatin1String("url")] = g.raiz() + u'/' + l->nome;
             site.servir(avisoCaminho, QJsonDocument(l->aviso).toJson());
             endereco = site.base + avisoCaminho;
-            g.gotas = QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(l->tar.size()) + "\r\n\r\n"}
-                      + Gotejador::bytes(l->tar);
+            const QByteArray cabeca = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(l->tar.size()) + "\r\n\r\n";
+            g.gotas = QList<QByteArray>{cabeca} + Gotejador::bytes(l->tar);
         } else {
             // Whole, it would say the running version is the newest.
             QByteArray aviso = R"({"versao":"1.0.0"})";
@@ -843,7 +843,8 @@ private slots:
         }
         const QByteArray exeAntes = ler(c.p() + QStringLiteral("/bin/retratito"));
 
-        const Saida s = c.rodar(endereco, {}, {{QStringLiteral("RETRATITO_JANELA_REDE"), QStringLiteral("1000")}}, 30000);
+        const QMap<QString, QString> janela{{QStringLiteral("RETRATITO_JANELA_REDE"), QStringLiteral("1000")}};
+        const Saida s = c.rodar(endereco, {}, janela, 30000);
         QVERIFY2(s.linhas == QStringList{"este app: versão 1.0.0 podeTrocar=true"} + linhas,
                  qPrintable(s.linhas.join(u'\n') + u'\n' + QString::fromUtf8(s.erro)));
         QCOMPARE(s.status, baixar ? 1 : 2);
