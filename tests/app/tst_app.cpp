@@ -775,17 +775,17 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
         auto volta = qScopeGuard([] { App::executavel.clear(); });
         App a;
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
         App::executavel = exe;
         QVERIFY(App::instalado());
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         const QByteArray texto = ler(App::arquivoAutostart());
         const QByteArray linha = "\nExec=\"" + QFileInfo(dir.path()).canonicalFilePath().toUtf8() + exec.toUtf8() + '\n';
         QVERIFY2(texto.contains(linha), texto);
         QVERIFY(a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
-        a.iniciarComMac(false);
+        a.iniciarComSistema(false);
         QVERIFY(!QFile::exists(App::arquivoAutostart()));
         QVERIFY(!a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));

@@ -301,7 +301,7 @@ private slots:
         cfg->pasta->setText(texto);
         cfg->t2->mudarValor(std::nullopt);
         bool salvou = false;
-        cfg->salvo = [&]() -> Guarda::Gravacao {
+        cfg->salvo = [&]() -> std::optional<QString> {
             salvou = true;
             return std::nullopt;
         };
