@@ -828,6 +828,7 @@ private slots:
             QCOMPARE(a.iniciarComSistema(ligar), std::optional(esperada));
             QCOMPARE(a.iniciarLigado, !ligar);
         }
+        QVERIFY2(QFile::exists(entrada), "a entrada sumiu");
         QVERIFY(QFile::setPermissions(entrada, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(ler(entrada), antes);
         QCOMPARE(ler(Guarda::pasta() + QStringLiteral("/config.txt")), configAntes);
