@@ -146,8 +146,6 @@ Falha quemRecusa(const QString& caminho)
     return arquivoAceita ? Falha::semPermissao : Falha::ambosSemPermissao;
 }
 
-Falha recusaAoAbrir(int erro) { return falhaAoGravar(arquivo(), erro); }
-
 Gravacao gravar(const Conteudo& c)
 {
     // A folder or a device where the file goes is never replaced (QSaveFile would, for root).
@@ -163,13 +161,13 @@ Gravacao gravar(const Conteudo& c)
         QFile atual(arquivo());
         errno = 0;
         if (!atual.open(QIODevice::WriteOnly | QIODevice::Append))
-            return recusaAoAbrir(errno);
+            return falhaAoGravar(arquivo(), errno);
     }
     // QSaveFile reports only that a step failed; errno, read right after it, says why.
     QSaveFile f(arquivo());
     errno = 0;
     if (!f.open(QIODevice::WriteOnly))
-        return recusaAoAbrir(errno);
+        return falhaAoGravar(arquivo(), errno);
     const QByteArray texto = textoDoArquivo(c.mapa, c.ilegiveis);
     errno = 0;
     if (f.write(texto) != texto.size()) {
