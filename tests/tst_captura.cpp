@@ -452,6 +452,8 @@ private slots:
         QTest::addColumn<QString>("ultima"); // prefix of the last line
         QTest::newRow("grava") << "shot.png" << 0 << "gravou ";
         QTest::newRow("pasta que nao existe") << "nao/existe/shot.png" << 1 << "FALHOU: ";
+        // The write only fills a buffer; the full disk shows when it is emptied.
+        QTest::newRow("disco cheio") << "/dev/full" << 1 << "FALHOU: ";
     }
     void sonda()
     {
