@@ -441,6 +441,11 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
             for (size_t i; (i = proxima++) < faixas.size();)
                 lerFaixa(m, faixas[i]);
         };
+        // One reader runs here, outside any team: inside a team of one, the recogniser's own parallel parts would
+        // be nested teams, whose threads libgomp makes anew at each of them (thousands along a wide line).
+        if (n == 1)
+            trabalhar(motores[0]);
+        else
 #pragma omp parallel num_threads(int(n))
         {
             // Thread 0 is this one, with the usual engine; a helper whose engine could not be made stays idle.
