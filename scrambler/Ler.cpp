@@ -8,8 +8,9 @@
 // at the resolution that fits. Under minimoLegivel (1 pixel per point) nothing is read: usual text is a smudge
 // there, and reading the smudge of an 8192-point square took minutes. A picture of more than maxPorParte pixels
 // (4 million) or taller than maxLado is handed over in horizontal bands of whole rows, each resampled on its
-// own, that overlap by maxLinha points (a taller line may be cut); a line read in two bands is kept from the one
-// whose own half of the overlap holds its centre.
+// own, that overlap by a quarter of a band and at least maxLinha points, so that a line up to that tall is whole
+// in one of them; a line read by two bands is kept once, from the band where no cut edge touches it (of two cut
+// copies of a taller line, the taller).
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -45,12 +46,15 @@ using tesseract::PageIteratorLevel;
 // The recogniser sees at least this many pixels per point; fewer lose accents and thin strokes.
 constexpr double minimoPxPorPt = 4;
 // Bounds of what the recogniser is handed (see the top of the file): pixels over the whole region, pixels and
-// width of one picture, and the overlap of two bands in points.
+// width of one picture, and the least overlap of two bands in points.
 constexpr qint64 maxPixels = 16'000'000, maxPorParte = 4'000'000;
 constexpr int maxLado = 16384;
 constexpr double maxLinha = 48;
 // Below this many pixels per point, text of a usual size is not read.
 constexpr double minimoLegivel = 1;
+// More pixels to a point than this, on either side, is no screen's region: such a region is refused, before the
+// recogniser's resolution (dots per inch, an int) and the bands' sizes in rows go out of range.
+constexpr double maxPxPorPt = 1024;
 
 // The bands of a large region are read side by side by this many engines of a kind.
 constexpr int motoresPorFaixas = 4;
@@ -376,7 +380,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
 
     // The resample's size is told as the source resolution.
     const double nativo = imagem.width() / r.width();
-    if (!std::isfinite(nativo) || !(r.height() < INFINITY))
+    if (!(nativo <= maxPxPorPt) || !(imagem.height() / r.height() <= maxPxPorPt) || !(r.height() < INFINITY))
         return std::nullopt;
     const double alvo = pxPorPtLido(nativo, descriptografar);
     const double largura = imagem.width() * alvo / nativo, altura = imagem.height() * alvo / nativo;
@@ -392,14 +396,16 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         const double pxPorPt = alvo * reduzir, escala = pxPorPt / nativo; // recogniser pixels per source pixel
         const int w = std::max(1, qRound(imagem.width() * escala));
         const double ptPorLinha = r.height() / imagem.height();
-        // Overlap and band height in source rows, neither past maxLado in the recogniser's pixels.
-        const int sobra = std::max(1, std::min(int(std::ceil(maxLinha / ptPorLinha)), int(maxLado / 4 / escala)));
-        // As many bands as the engines take in whole rounds.
+        // Least overlap and largest band in source rows, neither past maxLado in the recogniser's pixels.
+        const int sobraMin = std::max(1, std::min(int(std::ceil(maxLinha / ptPorLinha)), int(maxLado / 4 / escala)));
         const int alto = imagem.height();
-        const int maior = std::max(3 * sobra, int(std::min(double(maxPorParte) / w, double(maxLado)) / escala));
-        int quantas = maior >= alto ? 1 : int(std::ceil(double(alto - sobra) / (maior - sobra)));
+        const int maior = std::max(3 * sobraMin, int(std::min(double(maxPorParte) / w, double(maxLado)) / escala));
+        // As many bands as the engines take in whole rounds, overlapping by a quarter of a band.
+        const int sobraMaior = std::max(sobraMin, maior / 4);
+        int quantas = maior >= alto ? 1 : int(std::ceil(double(alto - sobraMaior) / (maior - sobraMaior)));
         if (quantas > 1)
             quantas = (quantas + motoresPorFaixas - 1) / motoresPorFaixas * motoresPorFaixas;
+        const int sobra = std::max(sobraMin, int(std::ceil(4.0 * alto / (3 * quantas + 1))) / 4);
         const int faixa = std::max(3 * sobra, int(std::ceil(double(alto + (quantas - 1) * sobra) / quantas)));
         // The stretch of a descrambled picture is measured on the whole region, shrunk.
         QImage referencia;
@@ -455,15 +461,36 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         // The extra engines hold tens of megabytes each: a large region is rare, so they go with its reading.
         for (auto& m : descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar)
             m.reset();
-        for (const Faixa& f : faixas) {
+        // A line read by two bands: each copy is cut when it reaches within two recogniser pixels of an edge of its
+        // band that lies inside the region; the copy kept is the whole one (the upper when both are), else the taller.
+        struct Copia {
+            qsizetype i;
+            size_t faixa;
+            bool cortada;
+        };
+        std::vector<Copia> copias;
+        const double margem = 2 / escala * ptPorLinha;
+        for (size_t k = 0; k < faixas.size(); ++k) {
+            const Faixa& f = faixas[k];
             if (!f.lida)
                 return std::nullopt;
-            // A line in the overlap with a band above or below is kept by the band whose half holds its centre.
-            const double topo = f.y0 == 0 ? -INFINITY : r.y() + (f.y0 + sobra / 2.0) * ptPorLinha;
-            const double base = f.y1 == imagem.height() ? INFINITY : r.y() + (f.y1 - sobra / 2.0) * ptPorLinha;
-            for (const Bruta& b : f.brutas)
-                if (b.caixa.center().y() >= topo && b.caixa.center().y() < base)
+            const double topo = f.y0 == 0 ? -INFINITY : r.y() + f.y0 * ptPorLinha + margem;
+            const double base = f.y1 == alto ? INFINITY : r.y() + f.y1 * ptPorLinha - margem;
+            for (const Bruta& b : f.brutas) {
+                const Copia nova{brutas.size(), k, b.caixa.top() <= topo || b.caixa.bottom() >= base};
+                // The same line: the two boxes share columns and most of the shorter one's rows.
+                const auto mesma = std::find_if(copias.begin(), copias.end(), [&](const Copia& c) {
+                    const QRectF a = brutas[c.i].caixa, comum = a & b.caixa;
+                    return c.faixa + 1 == k && comum.width() > 0 && comum.height() > std::min(a.height(), b.caixa.height()) / 2;
+                });
+                if (mesma == copias.end()) {
+                    copias.push_back(nova);
                     brutas.append(b);
+                } else if (mesma->cortada && (!nova.cortada || b.caixa.height() > brutas[mesma->i].caixa.height())) {
+                    brutas[mesma->i] = b;
+                    *mesma = {mesma->i, k, nova.cortada};
+                }
+            }
         }
     }
 
