@@ -36,6 +36,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace Embaralhar {
@@ -470,20 +471,23 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
         };
         std::vector<Copia> copias;
         const double margem = 2 / escala * ptPorLinha;
+        size_t anteriores = 0, daqui = 0; // where the band above's copies start, and this band's
         for (size_t k = 0; k < faixas.size(); ++k) {
             const Faixa& f = faixas[k];
             if (!f.lida)
                 return std::nullopt;
+            anteriores = std::exchange(daqui, copias.size());
             const double topo = f.y0 == 0 ? -INFINITY : r.y() + f.y0 * ptPorLinha + margem;
             const double base = f.y1 == alto ? INFINITY : r.y() + f.y1 * ptPorLinha - margem;
             for (const Bruta& b : f.brutas) {
                 const Copia nova{brutas.size(), k, b.caixa.top() <= topo || b.caixa.bottom() >= base};
                 // The same line: the two boxes share columns and most of the shorter one's rows.
-                const auto mesma = std::find_if(copias.begin(), copias.end(), [&](const Copia& c) {
+                const auto fim = copias.begin() + qsizetype(daqui);
+                const auto mesma = std::find_if(copias.begin() + qsizetype(anteriores), fim, [&](const Copia& c) {
                     const QRectF a = brutas[c.i].caixa, comum = a & b.caixa;
                     return c.faixa + 1 == k && comum.width() > 0 && comum.height() > std::min(a.height(), b.caixa.height()) / 2;
                 });
-                if (mesma == copias.end()) {
+                if (mesma == fim) {
                     copias.push_back(nova);
                     brutas.append(b);
                 } else if (mesma->cortada && (!nova.cortada || b.caixa.height() > brutas[mesma->i].caixa.height())) {

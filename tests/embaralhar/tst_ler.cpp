@@ -144,19 +144,35 @@ private slots:
                  qPrintable(u"%1 %2"_qs.arg(linha.caixa.left()).arg(linha.caixa.right())));
     }
 
-    // Lines of 60-pixel text, from accents to descenders, on a region read in eight bands at about 2.9 pixels per
-    // point: taller than the least overlap of two bands, so that some cross an edge of a band and are read there
-    // cut. Every line once, in order, as drawn, in its own stretch of the region.
+    void textoAlto_data()
+    {
+        QTest::addColumn<int>("tam");
+        QTest::addColumn<double>("passo");
+        QTest::addColumn<int>("quantas");
+        QTest::addColumn<bool>("inteiras");
+        QTest::newRow("60 px") << 60 << 80.0 << 30 << true;
+        QTest::newRow("85 px") << 85 << 110.0 << 22 << true;
+        // Taller than any overlap of these bands: a line across one is read cut twice, and kept once.
+        QTest::newRow("150 px") << 150 << 190.0 << 12 << false;
+    }
+    // Lines of tall text, from accents to descenders, on a region about 2400 points high read in eight bands
+    // at about 2.9 pixels per point: taller than the least overlap of two bands, so that some cross an edge of a
+    // band and are read there cut. Every line once, in order, in its own stretch of the region; whole and as
+    // drawn when it is no taller than the overlap.
     void textoAlto()
     {
+        QFETCH(int, tam);
+        QFETCH(double, passo);
+        QFETCH(int, quantas);
+        QFETCH(bool, inteiras);
         QStringList linhas;
-        for (int i = 1; i <= 30; ++i)
+        for (int i = 1; i <= quantas; ++i)
             linhas.append(u"Único %1, pão"_qs.arg(i));
         QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(60);
+        f.setPixelSize(tam);
         const QFontMetricsF fm(f);
-        const double passo = 80;
-        QImage img(800, int(passo * linhas.size()), QImage::Format_RGB32);
+        QImage img(std::max(800, int(fm.horizontalAdvance(linhas.last())) + 40), int(passo * linhas.size()),
+                   QImage::Format_RGB32);
         img.fill(Qt::white);
         {
             QPainter p(&img);
@@ -174,11 +190,17 @@ private slots:
                 lidas.append(semAcentos(linha.texto));
             for (const QString& t : linhas)
                 esperadas.append(semAcentos(t));
-            QCOMPARE(lidas, esperadas);
+            QVERIFY2(lidas.size() == esperadas.size(), qPrintable(lidas.join(u" | ")));
+            if (inteiras)
+                QCOMPARE(lidas, esperadas);
             for (int i = 0; i < linhas.size(); ++i) {
                 const QRectF c = l->linhas[i].caixa;
-                QVERIFY2(c.top() > i * passo - 2 && c.bottom() < (i + 1) * passo && c.height() > 55,
-                         qPrintable(u"%1: %2 a %3"_qs.arg(i).arg(c.top()).arg(c.bottom())));
+                if (inteiras)
+                    QVERIFY2(c.top() > i * passo - 2 && c.bottom() < (i + 1) * passo && c.height() > 0.9 * tam,
+                             qPrintable(u"%1: %2 a %3"_qs.arg(i).arg(c.top()).arg(c.bottom())));
+                else
+                    QVERIFY2(c.center().y() > i * passo && c.center().y() < (i + 1) * passo,
+                             qPrintable(u"%1: %2 a %3"_qs.arg(i).arg(c.top()).arg(c.bottom())));
             }
         }
     }
