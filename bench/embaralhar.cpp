@@ -1,7 +1,7 @@
 // Text scrambler costs, run by hand (never by ctest): the password derivation, keyed scrambling of a long
 // line, sampling a large background box, building the segments of a full reading and painting them, and a
-// whole scramble of a region of text as the editor's tool does it (read, segments, paint), and the large
-// regions, each in a process of its own so that its peak resident memory is its own.
+// whole scramble of a region of text as the editor's tool does it (read, segments, paint), and the large, tall
+// and wide regions, each in a process of its own so that its peak resident memory is its own.
 #include "bench/fundo.h"
 #include "scrambler/Embaralhar.h"
 
@@ -190,8 +190,10 @@ private slots:
         qInfo("%s: mediana %lld ms, de %lld a %lld ms", QTest::currentDataTag(), ms[ms.size() / 2], ms.first(), ms.last());
     }
 
-    // A 2560 x 1440-point page of text at scale 1 (goal: under 4 s, under 400 MB) and an 8192 x 8192-point
-    // region (goal: a reading or nothing, under 1 GB), each scrambled in a fresh process.
+    // A 2560 x 1440-point page of text at scale 1 (goal: under 4 s, under 400 MB), an 8192 x 8192-point region
+    // (goal: a reading or nothing, under 1 GB), 75 lines of 60-pixel text on 2560 x 6000 points (goal: 75 lines
+    // read) and one line of 12-pixel text across strips 16 points high (goal: the 8192-point strip in at most 5x
+    // the 2048-point strip's time), each scrambled in a fresh process.
     void regiaoGrande_data()
     {
         QTest::addColumn<QString>("caso");

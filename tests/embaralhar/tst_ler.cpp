@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("60 px") << 60 << 80.0 << 30 << true;
         QTest::newRow("85 px") << 85 << 110.0 << 22 << true;
         // Taller than any overlap of these bands: a line across one is read cut twice, and kept once.
-        QTest::newRow("150 px") << 150 << 190.0 << 12 << false;
+        QTest::newRow("150 px") << 150 << 190.0 << 12 << true;
     }
     // Lines of tall text, from accents to descenders, on a region about 2400 points high read in eight bands
     // at about 2.9 pixels per point: taller than the least overlap of two bands, so that some cross an edge of a
