@@ -53,8 +53,19 @@ public:
     void ativado(QSystemTrayIcon::ActivationReason r);
     void cliqueIcone();
     void montarMenu();
+    // Why the login item was left as it was: its entry in the autostart folder could not be changed,
+    // or config.txt refused the "iniciar" key.
+    struct FalhaInicio {
+        enum class Onde { entrada, config } onde;
+        Guarda::Falha falha;
+        bool operator==(const FalhaInicio&) const = default;
+    };
     // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were.
-    Guarda::Gravacao iniciarComMac(bool ligar);
+    std::optional<FalhaInicio> iniciarComSistema(bool ligar);
+    // A login item switched from the tray that stayed as it was: says what and where.
+    static void avisarInicio(const FalhaInicio& f);
+    // The settings window's line for it; the window's other settings are written by then.
+    static QString mensagemInicio(const FalhaInicio& f);
     // A tray entry's on/off setting: flipped and written, or left as it was and the failure told.
     void alternar(bool Ajustes::*campo);
     static bool instalado();
@@ -137,7 +148,7 @@ public:
 
     // Writes `dados` over `caminho` through a temporary file beside it, so a failed write never
     // truncates the file it replaces; in place only when no temporary file can be made and the
-    // target does not exist yet.
+    // target does not exist yet. On failure errno says why.
     static bool gravarSeguro(const QString& caminho, const QByteArray& dados);
 
     QSystemTrayIcon* item = nullptr;

@@ -80,7 +80,8 @@ public:
                        ReservaJanelas* reserva = nullptr);
     ~CapturaControlador() override;
 
-    // Shows every window; the one under the pointer (else the first) takes the keyboard.
+    // Shows every window; the one under the pointer (else the first) takes the keyboard. Throws
+    // CapturaX11::Falha, with every window closed again, when the frozen screens' pixels do not all come in.
     void mostrar();
     // A view began a new selection: every other view starts over.
     void comecouSelecao(VistaCaptura* vista);

@@ -8,6 +8,7 @@
 #include "editor/vista/Vista.h"
 #include "scrambler/Embaralhar.h"
 #include "tests/app/apoio.h"
+#include "tests/apoio/SemGravar.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -938,20 +939,62 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
         auto volta = qScopeGuard([] { App::executavel.clear(); });
         App a;
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
         App::executavel = exe;
         QVERIFY(App::instalado());
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         const QByteArray texto = ler(App::arquivoAutostart());
         const QByteArray linha = "\nExec=\"" + QFileInfo(dir.path()).canonicalFilePath().toUtf8() + exec.toUtf8() + '\n';
         QVERIFY2(texto.contains(linha), texto);
         QVERIFY(a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
-        a.iniciarComMac(false);
+        a.iniciarComSistema(false);
         QVERIFY(!QFile::exists(App::arquivoAutostart()));
         QVERIFY(!a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));
+    }
+
+    // config.txt refuses the "iniciar" key: the entry in the autostart folder stays as it was, one
+    // that cannot be read included (once removed or replaced, it could not be put back).
+    void inicioSemChave_data()
+    {
+        QTest::addColumn<bool>("ligar");
+        QTest::newRow("desligar") << false;
+        QTest::newRow("ligar") << true;
+    }
+    void inicioSemChave()
+    {
+        QFETCH(bool, ligar);
+        QTemporaryDir dir;
+        App::executavel = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), App::executavel));
+        const QString entrada = App::arquivoAutostart();
+        auto volta = qScopeGuard([&] {
+            App::executavel.clear();
+            QFile::remove(entrada);
+        });
+        const QByteArray antes = "[Desktop Entry]\nType=Application\nName=Retratito\nExec=/opt/outro/retratito\n";
+        QVERIFY(QDir().mkpath(QFileInfo(entrada).path()));
+        QVERIFY(App::gravarSeguro(entrada, antes));
+        QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("0") : QStringLiteral("1")}}),
+                 std::nullopt);
+        const QByteArray configAntes = ler(Guarda::pasta() + QStringLiteral("/config.txt"));
+        App a;
+        a.iniciarLigado = !ligar;
+        {
+            QVERIFY(QFile::setPermissions(entrada, {}));
+            SemGravar trava(Guarda::pasta(), SemGravar::Trava::arquivos);
+            QVERIFY2(trava.recusa(), "config.txt ainda aceita gravar");
+            QVERIFY2(!QFile(entrada).open(QIODevice::ReadOnly), "a entrada ainda se deixa ler");
+            const App::FalhaInicio esperada{App::FalhaInicio::Onde::config, Guarda::Falha::arquivoSemPermissao};
+            QCOMPARE(a.iniciarComSistema(ligar), std::optional(esperada));
+            QCOMPARE(a.iniciarLigado, !ligar);
+        }
+        QVERIFY2(QFile::exists(entrada), "a entrada sumiu");
+        QVERIFY(QFile::setPermissions(entrada, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(ler(entrada), antes);
+        QCOMPARE(ler(Guarda::pasta() + QStringLiteral("/config.txt")), configAntes);
     }
 };
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -568,6 +569,58 @@ private slots:
                 QVERIFY(nadaSimples(print, plano, pagina.linhas(selecao.topLeft()), regiao.translated(-selecao.topLeft())));
             else
                 QVERIFY(mesmosPixels(print, plano));
+        }
+    }
+
+    // A config.txt that is not a regular file within the bound: the program starts on the defaults
+    // (the default shortcut held), ends through its own quit and leaves the path as it was.
+    void configNaoRegular_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link para /dev/zero") << "zero";
+        QTest::newRow("acima do limite") << "acima";
+    }
+    void configNaoRegular()
+    {
+        QFETCH(QString, caso);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/Retratito/config.txt");
+        QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+        QFile::remove(config);
+        auto tirar = qScopeGuard([&] { QFile::remove(config); });
+        const QByteArray nome = QFile::encodeName(config);
+        // Read, this would take Print Screen away.
+        QByteArray grande = "atalho2=nenhum\n";
+        grande += QByteArray(Guarda::limiteConfig - grande.size(), '#') + '\n';
+        if (caso == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(nome.constData(), 0600), 0);
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), config));
+        } else {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(grande), grande.size());
+        }
+
+        Programa r;
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
+        r.encerrar();
+        if (QTest::currentTestFailed())
+            return;
+        struct stat st {};
+        QCOMPARE(lstat(nome.constData(), &st), 0);
+        if (caso == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(S_ISLNK(st.st_mode));
+            QCOMPARE(QFileInfo(config).symLinkTarget(), QStringLiteral("/dev/zero"));
+        } else {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == grande);
         }
     }
 

@@ -82,3 +82,45 @@ sys.stdout.buffer.write(resposta)
     t.fechou = t.saida == 0;
     return t;
 }
+
+// Another user's process that sends the whole request and closes at once, without waiting for an
+// answer: it waits until the kernel lists its closed socket with no owner left, as inode 0 and uid 0
+// (what a listener running as root once took for its own), then ends. The wait does not turn the event loop, so a listener in this thread
+// looks at the connection only after that. Gives python's exit code: 0 done, 3 no IPv6, 4 the
+// socket never showed so; -1 when it did not end.
+inline int enviarEFechar(quint16 porta, const QByteArray& pedido, bool ipv6, uint uid)
+{
+    static const char* script = R"(
+import socket, sys, time
+seis = sys.argv[2] == '6'
+try:
+    s = socket.socket(socket.AF_INET6 if seis else socket.AF_INET)
+except OSError:
+    sys.exit(3)
+s.settimeout(10)
+s.connect(('::ffff:127.0.0.1' if seis else '127.0.0.1', int(sys.argv[1])))
+nossa, dele = ':%04X' % s.getsockname()[1], ':%04X' % int(sys.argv[1])
+s.sendall(sys.argv[3].encode('latin-1'))
+s.close()
+fim = time.monotonic() + 10
+while time.monotonic() < fim:
+    for nome in ('/proc/net/tcp', '/proc/net/tcp6'):
+        for linha in open(nome).read().splitlines()[1:]:
+            c = linha.split()
+            if len(c) > 9 and c[1].endswith(nossa) and c[2].endswith(dele) and c[7] == '0' and c[9] == '0':
+                sys.exit(0)
+    time.sleep(0.005)
+sys.exit(4)
+)";
+    QProcess p;
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups"),
+             QStringLiteral("/usr/bin/python3"), QStringLiteral("-I"), QStringLiteral("-c"), QString::fromLatin1(script),
+             QString::number(porta), ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)});
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
