@@ -147,9 +147,9 @@ QCoro::Task<> App::iniciar()
     if (config.contains(QStringLiteral("iniciar"))) {
         iniciarLigado = config.value(QStringLiteral("iniciar")) == QLatin1String("1");
         if (iniciarLigado)
-            iniciarComMac(true);
+            iniciarComSistema(true);
     } else {
-        iniciarComMac(true);
+        iniciarComSistema(true);
     }
 
     relogioUpdate.start(); // whatever the setting: it is read when the timer fires
@@ -198,7 +198,7 @@ void App::reaberto()
 void App::fechar()
 {
     if (saindo) {
-        terminar();
+        concluirSaida();
         return;
     }
     saindo = true;
@@ -209,14 +209,31 @@ void App::fechar()
     if (item)
         item->hide();
     // What the user has open goes as from its own close: a capture under way is dropped, pinned
-    // prints close, the settings window leaves without saving, the chooser answers "nothing".
+    // prints close, the settings window leaves without saving, the chooser answers "nothing". A finish
+    // asked for while scramble readings ran is a delivery under way: its windows leave the screen and the
+    // quit waits for those readings (terminarSaida).
     if (controlador) {
-        controlador->fechar();
-        soltarControlador();
+        if (VistaCaptura* v = controlador->esperando()) {
+            esperas.append(v);
+            controlador->esconder();
+        } else {
+            controlador->fechar();
+            soltarControlador();
+        }
     }
     capturando = false;
-    for (Fixada* f : QList<Fixada*>(fixadas))
-        f->fechar();
+    for (Fixada* f : QList<Fixada*>(fixadas)) {
+        if (f->vista->fimAdiado()) {
+            esperas.append(f->vista);
+            f->esconderBarra();
+            f->janela->hide();
+        } else {
+            f->fechar();
+        }
+    }
+    // The print the save dialog was opened for is kept like an upload under way (guardarEntregas).
+    if (dialogoSalvar)
+        dialogoSalvar->reject();
     if (janelaConfig)
         janelaConfig->fechar();
     if (BoasVindas* b = BoasVindas::atual())
@@ -243,6 +260,12 @@ void App::guardarEntregas()
     }
 }
 
+void App::guardarNaSaida(const QImage& imagem)
+{
+    if (const std::optional<Imagem::Envio> envio = Imagem::paraEnvio(imagem))
+        salvarLocal(envio->dados, envio->tipo);
+}
+
 QCoro::Task<> App::terminarSaida()
 {
     // A keychain job cut short can leave the stored session behind the one in use (a renewed refresh
@@ -250,14 +273,32 @@ QCoro::Task<> App::terminarSaida()
     // gives a program a few seconds before it kills it.
     QPointer<App> eu(this);
     QDeadlineTimer prazo(prazoSaida);
-    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0) && !prazo.hasExpired()) {
+    const auto lendo = [eu] {
+        return std::any_of(eu->esperas.cbegin(), eu->esperas.cend(), [](const auto& v) { return v && v->fimAdiado(); });
+    };
+    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0 || lendo()) && !prazo.hasExpired()) {
         QTimer t;
         t.setSingleShot(true);
         t.start(20);
         co_await t;
     }
     if (eu && eu->saindo)
-        eu->terminar();
+        eu->concluirSaida();
+}
+
+void App::concluirSaida()
+{
+    // The finishes come back here (terminouCaptura, the pinned prints' requests) and keep their prints.
+    for (const QPointer<VistaCaptura>& v : QList<QPointer<VistaCaptura>>(std::exchange(esperas, {})))
+        if (v)
+            v->concluirSemEsperar();
+    if (controlador) {
+        controlador->fechar();
+        soltarControlador();
+    }
+    for (Fixada* f : QList<Fixada*>(fixadas))
+        f->fechar();
+    terminar();
 }
 
 void App::ativado(QSystemTrayIcon::ActivationReason r)
@@ -313,8 +354,8 @@ void App::montarMenu()
         [](App& a) { a.alternar(&Ajustes::abrirLink); });
     if (instalado())
         add(QStringLiteral("Abrir junto com o sistema"), iniciarLigado, [](App& a) {
-            if (const auto falha = a.iniciarComMac(!a.iniciarLigado))
-                Aviso::configNaoGravada(*falha);
+            if (const auto falha = a.iniciarComSistema(!a.iniciarLigado))
+                avisarInicio(*falha);
         });
     menu->addSeparator();
     add(QStringLiteral("Procurar atualização (versão ") + Atualizador::versao() + u')', false,
@@ -349,39 +390,92 @@ void App::alternar(bool Ajustes::*campo)
     }
 }
 
-Guarda::Gravacao App::iniciarComMac(bool ligar)
+namespace {
+// The entry in the autostart folder made to match `ligar`: nothing when it does, else why not.
+Guarda::Gravacao mudarEntrada(bool ligar, const QString& exe)
+{
+    const QString arquivo = App::arquivoAutostart();
+    if (!ligar) {
+        errno = 0;
+        if (QFile::exists(arquivo) && !QFile::remove(arquivo))
+            return Guarda::falhaDeErrno(errno); // removing asks only the folder
+        return std::nullopt;
+    }
+    const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec=" + argumentoExec(exe).toUtf8()
+                             + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
+    QFile atual(arquivo);
+    if (atual.open(QIODevice::ReadOnly) && atual.readAll() == texto)
+        return std::nullopt;
+    const QString pasta = QFileInfo(arquivo).path();
+    errno = 0;
+    if (!QDir().mkpath(pasta)) {
+        const int erro = errno; // before the look below sets its own
+        return QFileInfo::exists(pasta) ? Guarda::Falha::ocupado : Guarda::falhaDeErrno(erro);
+    }
+    errno = 0;
+    if (!App::gravarSeguro(arquivo, texto))
+        return Guarda::falhaAoGravar(arquivo, errno);
+    return std::nullopt;
+}
+
+// The reason in words that name the autostart folder, where the user has to look.
+QString motivoInicio(Guarda::Falha f)
+{
+    switch (f) {
+    case Guarda::Falha::semPermissao:
+        return QStringLiteral("a pasta de inicialização automática não deixa gravar");
+    case Guarda::Falha::arquivoSemPermissao:
+        return QStringLiteral("o arquivo de inicialização automática não deixa gravar");
+    case Guarda::Falha::ambosSemPermissao:
+        return QStringLiteral("a pasta e o arquivo de inicialização automática não deixam gravar");
+    case Guarda::Falha::ocupado:
+        return QStringLiteral("o lugar do arquivo de inicialização automática está ocupado por outra coisa");
+    default:
+        return Guarda::motivo(f);
+    }
+}
+} // namespace
+
+std::optional<App::FalhaInicio> App::iniciarComSistema(bool ligar)
 {
     if (!instalado())
         return std::nullopt;
-    const QString arquivo = arquivoAutostart();
-    QFile atual(arquivo);
-    const bool existia = atual.exists();
-    const bool lido = atual.open(QIODevice::ReadOnly);
-    const QByteArray antes = lido ? atual.readAll() : QByteArray();
-    errno = 0;
-    if (ligar) {
-        const QString exe = QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel)
-                                .canonicalFilePath();
-        const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec="
-                                 + argumentoExec(exe).toUtf8()
-                                 + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-        if (!(lido && antes == texto)
-            && (!QDir().mkpath(QFileInfo(arquivo).path()) || !gravarSeguro(arquivo, texto)))
-            return Guarda::falhaDeErrno(errno);
-    } else if (existia && !QFile::remove(arquivo)) {
-        return Guarda::falhaDeErrno(errno);
-    }
-    if (const auto falha =
-            Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("1") : QStringLiteral("0")}})) {
-        // The next start follows the key, which kept its old value: so does the login item.
-        if (!existia)
-            QFile::remove(arquivo);
-        else if (lido)
-            gravarSeguro(arquivo, antes);
-        return falha;
+    // The key goes first: it can always be put back as it was, which an entry that cannot be read
+    // could not, so a failure loses nothing the user did not change.
+    const Guarda::Mapa config = Guarda::config();
+    const QString chave = QStringLiteral("iniciar");
+    if (const auto falha = Guarda::config({{chave, ligar ? QStringLiteral("1") : QStringLiteral("0")}}))
+        return FalhaInicio{FalhaInicio::Onde::config, *falha};
+    const QString exe =
+        QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel).canonicalFilePath();
+    if (const auto falha = mudarEntrada(ligar, exe)) {
+        // The next start follows the key, so it goes back to what agrees with the entry.
+        if (config.contains(chave))
+            Guarda::config({{chave, config.value(chave)}});
+        else
+            Guarda::configTirar(chave);
+        return FalhaInicio{FalhaInicio::Onde::entrada, *falha};
     }
     iniciarLigado = ligar;
     return std::nullopt;
+}
+
+void App::avisarInicio(const FalhaInicio& f)
+{
+    if (f.onde == FalhaInicio::Onde::config) {
+        Aviso::configNaoGravada(f.falha);
+        return;
+    }
+    QString porque = motivoInicio(f.falha);
+    porque[0] = porque[0].toUpper();
+    Aviso::mostrar(QStringLiteral("Não deu para mudar \"Abrir junto com o sistema\""),
+                   porque + QStringLiteral(".\n") + QFileInfo(arquivoAutostart()).path());
+}
+
+QString App::mensagemInicio(const FalhaInicio& f)
+{
+    return QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" ficou como estava: ")
+           + (f.onde == FalhaInicio::Onde::entrada ? motivoInicio(f.falha) : Guarda::motivo(f.falha)) + u'.';
 }
 
 bool App::acessoTela()
@@ -409,13 +503,14 @@ void App::abrirConfig()
             [eu] { return eu && eu->sessao && !eu->sessao->visitante; },
             [eu] { return eu && eu->sessao && eu->sessao->visitante; }, this);
         QPointer<Configuracoes> cfg(c);
-        c->salvo = [eu, cfg]() -> Guarda::Gravacao {
+        c->salvo = [eu, cfg]() -> std::optional<QString> {
             if (!eu || !cfg)
                 return std::nullopt;
             eu->atualizarDica();
             const bool ligar = cfg->cbIniciar->isChecked();
             if (ligar != eu->iniciarLigado)
-                return eu->iniciarComMac(ligar);
+                if (const auto falha = eu->iniciarComSistema(ligar))
+                    return mensagemInicio(*falha);
             return std::nullopt;
         };
         c->pedeEntrar = [eu] { if (eu) eu->entrarGoogle(); };
@@ -485,6 +580,15 @@ QCoro::Task<> App::fotografar()
         if (!eu || encerrando || saindo)
             co_return;
     }
+    // Whatever failed, the capture ends the same way.
+    auto falhou = [this](const QString& erro) {
+        capturando = false;
+        devolverMemoria();
+        if (acessoTela())
+            UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
+        else
+            pedirPermissao();
+    };
     QList<FotoTela> fotos;
     QString erro;
     try {
@@ -498,12 +602,7 @@ QCoro::Task<> App::fotografar()
     if (!eu || saindo)
         co_return;
     if (!erro.isEmpty()) {
-        capturando = false;
-        devolverMemoria();
-        if (acessoTela())
-            UI::alerta(QStringLiteral("Algo deu errado na captura."), erro, {QStringLiteral("OK")});
-        else
-            pedirPermissao();
+        falhou(erro);
         co_return;
     }
     appAnterior = rastreio.ultima();
@@ -519,7 +618,13 @@ QCoro::Task<> App::fotografar()
     };
     soltarControlador();
     controlador = c;
-    c->mostrar();
+    try {
+        c->mostrar();
+    } catch (const std::exception& e) {
+        // A part of a frozen screen never came in: its windows are closed already.
+        soltarControlador();
+        falhou(QString::fromUtf8(e.what()));
+    }
 }
 
 void App::soltarControlador()
@@ -542,6 +647,13 @@ void App::fixar(VistaCaptura* vista, QRectF area)
 {
     soltarControlador();
     capturando = false;
+    if (saindo) {
+        // A pin that waited for its readings past the start of the quit: kept like any delivery.
+        if (const std::optional<QImage> imagem = vista->resultado())
+            guardarNaSaida(*imagem);
+        vista->deleteLater();
+        return;
+    }
     ajustes.salvar();
     QPointer<App> eu(this);
     auto* f = new Fixada(
@@ -549,6 +661,11 @@ void App::fixar(VistaCaptura* vista, QRectF area)
         [eu](Acao acao, QImage imagem, std::optional<QString> legenda) {
             if (!eu)
                 return;
+            if (eu->saindo) {
+                if (acao != Acao::cancelar && acao != Acao::fixar)
+                    eu->guardarNaSaida(imagem);
+                return;
+            }
             // A pinned print's delivery returns to no earlier window.
             eu->appAnterior = 0;
             switch (acao) {
@@ -597,6 +714,12 @@ void App::terminouCaptura(Acao acao, std::optional<QImage> imagem, std::optional
 {
     soltarControlador();
     capturando = false;
+    if (saindo) {
+        // A finish that waited for its readings past the start of the quit.
+        if (imagem && acao != Acao::cancelar && acao != Acao::fixar)
+            guardarNaSaida(*imagem);
+        return;
+    }
     ajustes.salvar();
     if (!imagem) {
         reativarAnterior();
@@ -661,6 +784,13 @@ QCoro::Task<> App::copiarImagem(QImage imagem)
 QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
 {
     QPointer<App> eu(this);
+    // Until the clipboard holds it, a quit keeps the print on disk (guardarEntregas).
+    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
+    entregas.append(entrega);
+    const auto fim = qScopeGuard([eu, entrega] {
+        if (eu)
+            eu->entregas.removeOne(entrega);
+    });
     co_await copiarImagem(std::move(imagem));
     if (!eu)
         co_return;
@@ -685,8 +815,11 @@ bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
         }
         return f.commit();
     }
-    if (QFileInfo::exists(caminho))
+    const int erro = errno;
+    if (QFileInfo::exists(caminho)) {
+        errno = erro;
         return false;
+    }
     QFile direto(caminho);
     if (!direto.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
@@ -701,6 +834,13 @@ bool App::gravarSeguro(const QString& caminho, const QByteArray& dados)
 QCoro::Task<> App::salvarComo(QImage imagem)
 {
     QPointer<App> eu(this);
+    // Until it is written or the user cancels, a quit keeps the print on disk (guardarEntregas).
+    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
+    entregas.append(entrega);
+    const auto fim = qScopeGuard([eu, entrega] {
+        if (eu)
+            eu->entregas.removeOne(entrega);
+    });
     QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
     // Only the user's Cancel drops the print: after a failed write the dialog opens again.
     for (;;) {
@@ -714,10 +854,12 @@ QCoro::Task<> App::salvarComo(QImage imagem)
             d.selectFile(proposto);
             d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
             d.setOption(QFileDialog::DontConfirmOverwrite, false);
+            if (eu)
+                eu->dialogoSalvar = &d;
             if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
                 caminho = d.selectedFiles().first();
         }
-        if (!eu || !caminho || caminho->isEmpty())
+        if (!eu || saindo || !caminho || caminho->isEmpty())
             co_return;
         const QString ext = QFileInfo(*caminho).suffix().toLower();
         const bool jpeg = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");
@@ -739,7 +881,7 @@ QCoro::Task<> App::salvarComo(QImage imagem)
             co_return;
         }
         UI::alerta(QStringLiteral("Não deu para salvar a print nesse lugar."), QString(), {QStringLiteral("OK")});
-        if (!eu)
+        if (!eu || saindo)
             co_return;
         proposto = QFileInfo(alvo).fileName();
     }

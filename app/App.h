@@ -24,6 +24,7 @@
 
 class Atalhos;
 class Configuracoes;
+class QFileDialog;
 class QMenu;
 class Sessao;
 
@@ -39,8 +40,9 @@ public:
     void reaberto();
     // The quit, from the menu, the settings window, the updater or a termination signal: shortcuts
     // released, windows and pinned prints closed, settings written, prints under delivery kept on disk;
-    // then the event loop ends once uploads and keychain jobs are done, or after `prazoSaida` ms. A
-    // second call while quitting ends the event loop at once.
+    // then the event loop ends once uploads, keychain jobs and the scramble readings a finish waits for
+    // are done, or after `prazoSaida` ms, when such a finish goes with its unread regions covered. A
+    // second call while quitting ends the event loop at once, after the same.
     void fechar();
     bool saindo = false;
     int prazoSaida = 3000;
@@ -51,8 +53,19 @@ public:
     void ativado(QSystemTrayIcon::ActivationReason r);
     void cliqueIcone();
     void montarMenu();
+    // Why the login item was left as it was: its entry in the autostart folder could not be changed,
+    // or config.txt refused the "iniciar" key.
+    struct FalhaInicio {
+        enum class Onde { entrada, config } onde;
+        Guarda::Falha falha;
+        bool operator==(const FalhaInicio&) const = default;
+    };
     // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were.
-    Guarda::Gravacao iniciarComMac(bool ligar);
+    std::optional<FalhaInicio> iniciarComSistema(bool ligar);
+    // A login item switched from the tray that stayed as it was: says what and where.
+    static void avisarInicio(const FalhaInicio& f);
+    // The settings window's line for it; the window's other settings are written by then.
+    static QString mensagemInicio(const FalhaInicio& f);
     // A tray entry's on/off setting: flipped and written, or left as it was and the failure told.
     void alternar(bool Ajustes::*campo);
     static bool instalado();
@@ -135,7 +148,7 @@ public:
 
     // Writes `dados` over `caminho` through a temporary file beside it, so a failed write never
     // truncates the file it replaces; in place only when no temporary file can be made and the
-    // target does not exist yet.
+    // target does not exist yet. On failure errno says why.
     static bool gravarSeguro(const QString& caminho, const QByteArray& dados);
 
     QSystemTrayIcon* item = nullptr;
@@ -153,7 +166,8 @@ public:
     QTimer relogioUpdate;
     bool atualizando = false;
     int enviando = 0;
-    // A print from its upload's start to its end; the quit writes the ones without a local copy.
+    // A print from the start of its upload, copy or save to its end; the quit writes the ones without a
+    // local copy.
     struct Entrega {
         QImage imagem;
         std::optional<Imagem::Envio> envio; // once encoded
@@ -178,7 +192,13 @@ private:
     // Returns once ocioso() holds, testing again at each poll; false when the delegate is going away.
     QCoro::Task<bool> esperarOcioso();
     QCoro::Task<> terminarSaida();
+    // Finishes still waiting for readings go now, what the quit kept open closes, the event loop ends.
+    void concluirSaida();
     void guardarEntregas();
+    // A delivery that ends during the quit: its print goes to the prints folder instead.
+    void guardarNaSaida(const QImage& imagem);
+    QList<QPointer<VistaCaptura>> esperas; // views whose finish waits for readings at the quit
+    QPointer<QFileDialog> dialogoSalvar;   // the save dialog while it is open
     static QCoro::Task<> antesDeTrocar(QPointer<App> eu);
     // Lets go of the editor (later: it may be calling us) and then of its memory.
     void soltarControlador();

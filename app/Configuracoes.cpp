@@ -343,7 +343,7 @@ bool Configuracoes::aplicar()
         QPointer<Configuracoes> eu(this);
         const auto falha = salvo();
         if (falha && eu) {
-            aviso->setText(Guarda::mensagem(*falha));
+            aviso->setText(*falha);
             return false;
         }
     }

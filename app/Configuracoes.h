@@ -57,13 +57,15 @@ public:
     BotaoAcao* btSairVisitante = nullptr;
     bool restaurarDesenho = false;
 
-    // After the settings were written: the delegate's part of the save (the login item); a failure
-    // it answers keeps the window open with the reason.
-    std::function<Guarda::Gravacao()> salvo;
+    // After the settings were written: the delegate's part of the save (the login item). A failure
+    // answers the sentence that says what stayed as it was, and keeps the window open with it.
+    std::function<std::optional<QString>()> salvo;
     std::function<void()> pedeEntrar, pedeSair, pedeAtualizar, pedeFechar, pedePrint, fechou;
 
     // The buttons' work, public for the tests. aplicar() answers whether everything was written;
-    // when not, the shared settings stay as they were and the window shows why.
+    // when not, the window shows what failed and why. When config.txt refuses, the shared settings
+    // stay as they were; when only the delegate's part fails, the settings are written and in force
+    // and only that part (the login item) stayed as it was.
     bool aplicar();
     void restaurar();
     void escolherPasta();

@@ -5,6 +5,7 @@
 #include "kit/Icone.h"
 #include "nucleo/Instancia.h"
 #include "platform/Sinais.h"
+#include "scrambler/Embaralhar.h"
 #include "scenarios/Testes.h"
 #include "updater/Atualizador.h"
 
@@ -77,5 +78,8 @@ int main(int argc, char** argv)
     // A session's end or a kill goes through the same quit as the menu's.
     Sinais sinais([&app_](int) { app_.fechar(); });
     app_.iniciar();
-    return a.exec();
+    const int codigo = a.exec();
+    // Before exit() runs the static destructors, the recogniser's among them.
+    Embaralhar::encerrarLeituras();
+    return codigo;
 }

@@ -1,7 +1,7 @@
 // Text scrambler costs, run by hand (never by ctest): the password derivation, keyed scrambling of a long
 // line, sampling a large background box, building the segments of a full reading and painting them, and a
-// whole scramble of a region of text as the editor's tool does it (read, segments, paint), and the large
-// regions, each in a process of its own so that its peak resident memory is its own.
+// whole scramble of a region of text as the editor's tool does it (read, segments, paint), and the large, tall
+// and wide regions, each in a process of its own so that its peak resident memory is its own.
 #include "bench/fundo.h"
 #include "scrambler/Embaralhar.h"
 
@@ -26,18 +26,22 @@ double picoMb()
     return -1;
 }
 
-// A `w` x `h`-point region at `escala` pixels per point filled with lines of 14-pixel text, as a page of a
-// document or a chat on screen.
-QImage pagina(int w, int h, double escala)
+// A `w` x `h`-point region at `escala` pixels per point filled with lines of `tam`-pixel text, as a page of a
+// document or a chat on screen, `passo` points from one line to the next (0: the font's own spacing plus 4),
+// baselines from `primeira` plus the ascent down to `fundo` points above the bottom.
+QImage pagina(int w, int h, double escala, int tam = 14, double passo = 0, double primeira = 20,
+              double fundo = 10)
 {
     QImage img(int(w * escala), int(h * escala), QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.scale(escala, escala);
     QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(14);
+    f.setPixelSize(tam);
     p.setFont(f);
     const QFontMetricsF fm(f);
+    if (passo <= 0)
+        passo = fm.lineSpacing() + 4;
     const QStringList frases{
         QStringLiteral("Bom dia! A reunião foi marcada para quinta, 9 de maio, às 10h na sala 305."),
         QStringLiteral("CPF 123.456.789-09, telefone (11) 3456-7890, e-mail joana.souza@exemplo.com.br"),
@@ -45,7 +49,7 @@ QImage pagina(int w, int h, double escala)
         QStringLiteral("Rede Padaria Pão Quente, senha: trigo2024. Até amanhã, Conceição!"),
     };
     int k = 0;
-    for (double y = 20 + fm.ascent(); y < h - 10; y += fm.lineSpacing() + 4) {
+    for (double y = primeira + fm.ascent(); y < h - fundo; y += passo) {
         QString linha;
         while (fm.horizontalAdvance(linha) < w - 60)
             linha += frases[k++ % frases.size()] + u' ';
@@ -57,15 +61,19 @@ QImage pagina(int w, int h, double escala)
 // One large region scrambled as the editor does, in this process; prints its figures.
 int casoGrande(const QByteArray& nome)
 {
-    int w = 0, h = 0;
-    double escala = 1;
+    int w = 0, h = 0, tam = 14;
+    double escala = 1, passo = 0, primeira = 20, fundo = 10;
     if (nome == "pagina")
         w = 2560, h = 1440;
     else if (nome == "8192")
         w = h = 8192;
-    else
+    else if (nome == "alto") // 75 lines of 60-pixel text: many taller than the usual overlap of two bands
+        w = 2560, h = 6000, tam = 60, passo = 80, primeira = 0, fundo = 4;
+    else if (nome.startsWith("faixa")) // one line of 12-pixel text across a strip 16 points high
+        w = nome.mid(5).toInt(), h = 16, tam = 12, primeira = 0, fundo = 4;
+    if (w <= 0)
         return 2;
-    QImage img = pagina(w, h, escala);
+    QImage img = pagina(w, h, escala, tam, passo, primeira, fundo);
     const QRectF r(0, 0, w, h);
     QElapsedTimer t;
     t.start();
@@ -182,13 +190,18 @@ private slots:
         qInfo("%s: mediana %lld ms, de %lld a %lld ms", QTest::currentDataTag(), ms[ms.size() / 2], ms.first(), ms.last());
     }
 
-    // A 2560 x 1440-point page of text at scale 1 (goal: under 4 s, under 400 MB) and an 8192 x 8192-point
-    // region (goal: a reading or nothing, under 1 GB), each scrambled in a fresh process.
+    // A 2560 x 1440-point page of text at scale 1 (goal: under 4 s, under 400 MB), an 8192 x 8192-point region
+    // (goal: a reading or nothing, under 1 GB), 75 lines of 60-pixel text on 2560 x 6000 points (goal: 75 lines
+    // read) and one line of 12-pixel text across strips 16 points high (goal: the 8192-point strip in at most 5x
+    // the 2048-point strip's time), each scrambled in a fresh process.
     void regiaoGrande_data()
     {
         QTest::addColumn<QString>("caso");
         QTest::newRow("pagina") << QStringLiteral("pagina");
         QTest::newRow("8192") << QStringLiteral("8192");
+        QTest::newRow("alto") << QStringLiteral("alto");
+        for (const char* w : {"2048", "8192", "16384"})
+            QTest::newRow(w) << QStringLiteral("faixa") + QLatin1String(w);
     }
     void regiaoGrande()
     {

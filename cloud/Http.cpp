@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -40,6 +41,13 @@ QNetworkReply* enviar(const QNetworkRequest& req, const QString& metodo, const s
     if (metodo == QLatin1String("POST"))
         return nam.post(req, corpo.value_or(QByteArray()));
     return corpo ? nam.sendCustomRequest(req, metodo.toUtf8(), *corpo) : nam.sendCustomRequest(req, metodo.toUtf8());
+}
+
+int janela()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("RETRATITO_JANELA_REDE", &ok);
+    return ok && n > 0 && n < janelaPiso ? n : janelaPiso;
 }
 } // namespace
 
@@ -81,23 +89,33 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
     // The body is taken as it arrives and counted, so an endless or huge reply is cut at the bound instead of
     // piling up in memory. The abort is queued: run from these handlers it would end the wait at once.
     QByteArray bytes;
-    bool demais = false;
+    bool cortado = false;
     QNetworkReply* const rp = reply.get();
     // Qt's network thread otherwise reads on as fast as the peer sends, queueing it all for this thread.
     rp->setReadBufferSize(1 << 20);
-    auto parar = [&demais, rp] {
-        if (!demais)
+    auto parar = [&cortado, rp] {
+        if (!cortado)
             QMetaObject::invokeMethod(rp, &QNetworkReply::abort, Qt::QueuedConnection);
-        demais = true;
+        cortado = true;
     };
-    auto receber = [&bytes, &demais, &parar, rp, limite] {
-        if (demais || !rp->isOpen())
+    // Bytes moved both ways in the floor's current window: an upload counts as much as the reply.
+    qint64 movidos = 0;
+    qint64 enviados = 0;
+    auto receber = [&bytes, &cortado, &movidos, &parar, rp, limite] {
+        if (cortado || !rp->isOpen())
             return;
         const QByteArray b = rp->readAll();
+        movidos += b.size();
         if (b.size() > limite - bytes.size())
             parar();
         else
             bytes += b;
+    };
+    // A redirected request counts its body from zero again.
+    auto enviando = [&movidos, &enviados](qint64 n, qint64) {
+        if (n > enviados)
+            movidos += n - enviados;
+        enviados = n;
     };
     // A declared length says it early; a compressed body's length is not the length read.
     auto conferirTamanho = [&parar, rp, limite] {
@@ -105,13 +123,24 @@ QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByt
         if (n.isValid() && n.toLongLong() > limite && rp->rawHeader("Content-Encoding").isEmpty())
             parar();
     };
+    QTimer piso;
+    piso.setInterval(janela());
+    QObject::connect(&piso, &QTimer::timeout, &piso, [&movidos, &parar] {
+        if (movidos < pisoBytes)
+            parar();
+        movidos = 0;
+    });
     const auto c1 = QObject::connect(rp, &QNetworkReply::metaDataChanged, conferirTamanho);
     const auto c2 = QObject::connect(rp, &QNetworkReply::readyRead, receber);
+    const auto c3 = QObject::connect(rp, &QNetworkReply::uploadProgress, enviando);
+    piso.start();
     co_await rp;
+    piso.stop();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
+    QObject::disconnect(c3);
     receber();
-    if (demais)
+    if (cortado)
         throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão com a nuvem. Confira a internet."));
 
     // Qt flags 4xx/5xx as errors too: a status means the service answered.

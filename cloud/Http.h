@@ -21,8 +21,15 @@ QNetworkAccessManager& sessao();
 // The largest body a service reply may have: far above any document or error the services send.
 inline constexpr qint64 limiteResposta = 16 << 20;
 
-// Every status is handed back; fails only with ErroQZ "rede" (bad address, transfer failure, or a body longer
-// than `limite` bytes, which is never read past the bound).
+// The time-out counts only silence, so a peer that sends a byte now and then would hold a request forever:
+// a transfer that moves (sends or receives) fewer than `pisoBytes` in a window of `janelaPiso` ms ends as a
+// lost connection. The window is the time-out's, so a silent peer still gets its full 60 s. The test-only
+// variable RETRATITO_JANELA_REDE (ms) can shorten the window, never lengthen it.
+inline constexpr int janelaPiso = 60000;
+inline constexpr qint64 pisoBytes = 8 << 10;
+
+// Every status is handed back; fails only with ErroQZ "rede" (bad address, transfer failure, a transfer below
+// the floor, or a body longer than `limite` bytes, which is never read past the bound).
 QCoro::Task<Resposta> pedir(QString metodo, QString endereco, std::optional<QByteArray> corpo = std::nullopt,
                             std::optional<QString> tipo = std::nullopt, QMap<QString, QString> extras = {},
                             std::optional<QString> autorizacao = std::nullopt, qint64 limite = limiteResposta);

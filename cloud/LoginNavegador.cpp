@@ -11,11 +11,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <memory>
+#include <netinet/in.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -116,9 +123,9 @@ std::optional<Ponta> pontaDaTabela(std::string_view t)
     return p;
 }
 
-// Who owns the socket whose own end is `dele` and whose far end is `nossa`: from every line that
-// matches both; nothing when none does or when two disagree.
-std::optional<uint> donoNasTabelas(const Ponta& dele, const Ponta& nossa)
+// Who owns the socket whose own end is `dele` and whose far end is `nossa`, from the kernel's TCP
+// tables: from every line that matches both; nothing when none does or when two disagree.
+std::optional<uint> lerTabelas(const Ponta& dele, const Ponta& nossa)
 {
     std::optional<uint> achado;
     for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
@@ -131,10 +138,10 @@ std::optional<uint> donoNasTabelas(const Ponta& dele, const Ponta& nossa)
             const size_t fimLinha = std::min(resto.find('\n'), resto.size());
             std::string_view linha = resto.substr(0, fimLinha);
             resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
-            // sl, local address, remote address, state, queues, timer, retransmits, uid, ...
-            std::string_view campos[8];
+            // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode, ...
+            std::string_view campos[10];
             size_t n = 0;
-            while (n < 8) {
+            while (n < 10) {
                 const size_t inicio = linha.find_first_not_of(' ');
                 if (inicio == std::string_view::npos)
                     break;
@@ -143,8 +150,9 @@ std::optional<uint> donoNasTabelas(const Ponta& dele, const Ponta& nossa)
                 campos[n++] = linha.substr(0, fim);
                 linha.remove_prefix(fim);
             }
-            // A socket in TIME_WAIT (06) has no owner left: its line says uid 0.
-            if (n < 8 || campos[3] == "06" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
+            // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
+            // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
+            if (n < 10 || campos[9] == "0" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
                 continue;
             uint uid = 0;
             const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
@@ -154,6 +162,93 @@ std::optional<uint> donoNasTabelas(const Ponta& dele, const Ponta& nossa)
         }
     }
     return achado;
+}
+
+bool mapeado(const Ponta& p)
+{
+    static constexpr quint8 prefixo[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::memcmp(p.endereco.c, prefixo, sizeof prefixo) == 0;
+}
+
+// An end as the kernel's socket diagnostics give it; a listener's far end (0.0.0.0, port 0) is Ponta{}.
+Ponta pontaDoKernel(int familia, const __be32 (&endereco)[4], __be16 porta)
+{
+    Ponta p;
+    if (familia == AF_INET) {
+        if (endereco[0] != 0)
+            p.endereco.c[10] = p.endereco.c[11] = 0xff;
+        std::memcpy(p.endereco.c + 12, endereco, 4);
+    } else {
+        std::memcpy(p.endereco.c, endereco, 16);
+    }
+    p.porta = ntohs(porta);
+    return p;
+}
+
+// One TCP socket as the kernel's socket diagnostics tell it.
+struct Consulta {
+    enum { recusada, ausente, achada } resultado = recusada;
+    uint uid = 0;
+    quint32 inode = 0;
+};
+
+// An exact lookup (NETLINK_SOCK_DIAG) of the TCP socket whose own end is `local` and whose far end is
+// `remota` (a zero far end: the listener on `local`). Its cost does not grow with the number of
+// sockets on the machine, unlike reading the tables.
+Consulta consultar(const Ponta& local, const Ponta& remota)
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return {};
+    struct {
+        nlmsghdr cabeca;
+        inet_diag_req_v2 pedido;
+    } m{};
+    m.cabeca.nlmsg_len = sizeof m;
+    m.cabeca.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    m.cabeca.nlmsg_flags = NLM_F_REQUEST;
+    m.cabeca.nlmsg_seq = 1;
+    const bool v4 = mapeado(local) && (mapeado(remota) || remota == Ponta{});
+    m.pedido.sdiag_family = v4 ? AF_INET : AF_INET6;
+    m.pedido.sdiag_protocol = IPPROTO_TCP;
+    m.pedido.idiag_states = ~0u;
+    inet_diag_sockid& id = m.pedido.id;
+    id.idiag_sport = htons(local.porta);
+    id.idiag_dport = htons(remota.porta);
+    std::memcpy(id.idiag_src, local.endereco.c + (v4 ? 12 : 0), v4 ? 4 : 16);
+    if (remota != Ponta{})
+        std::memcpy(id.idiag_dst, remota.endereco.c + (v4 ? 12 : 0), v4 ? 4 : 16);
+    id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    Consulta c;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &m, sizeof m, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) == ssize_t(sizeof m)) {
+        // The kernel answers inside sendto(), so the answer is already waiting.
+        alignas(nlmsghdr) char b[8192];
+        const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+        const auto* h = reinterpret_cast<const nlmsghdr*>(b);
+        if (n >= ssize_t(sizeof(nlmsghdr)) && NLMSG_OK(h, size_t(n))) {
+            if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                if (static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT)
+                    c.resultado = Consulta::ausente;
+            } else if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto* r = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+                // Nothing matched the connection and the lookup fell through to a listener on that
+                // address and port: not the socket asked for.
+                if (pontaDoKernel(r->idiag_family, r->id.idiag_src, r->id.idiag_sport) != local
+                    || pontaDoKernel(r->idiag_family, r->id.idiag_dst, r->id.idiag_dport) != remota) {
+                    c.resultado = Consulta::ausente;
+                } else {
+                    c.resultado = Consulta::achada;
+                    c.uid = r->idiag_uid;
+                    c.inode = r->idiag_inode;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return c;
 }
 } // namespace
 
@@ -223,6 +318,9 @@ void LoginNavegador::comecar(Espera* e)
     }
     continua = e;
     auto* s = new QTcpServer(this);
+    // Room for a burst of other users' connections in the kernel's queue (the system caps it): a full
+    // queue drops the user's own connection, which only tries again a second later.
+    s->setListenBacklogSize(SOMAXCONN);
     if (!s->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
         delete s;
         terminar(std::nullopt);
@@ -266,10 +364,26 @@ std::optional<uint> LoginNavegador::donoDaPonta(const QTcpSocket& s)
 {
     const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
     const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
+    const Consulta c = consultar(dele, nossa);
+    // A socket no process holds any more (inode 0) has no owner left: the kernel may say uid 0 for it,
+    // whoever opened it.
+    if (c.resultado == Consulta::achada)
+        return c.inode != 0 ? std::optional<uint>(c.uid) : std::nullopt;
+    // "No such socket" is also the answer of a kernel without the TCP lookup; our own listener, there
+    // while connections are being accepted, tells the two apart.
+    if (c.resultado == Consulta::ausente && consultar(nossa, Ponta{}).resultado == Consulta::achada)
+        return std::nullopt;
+    return donoNasTabelas(s);
+}
+
+std::optional<uint> LoginNavegador::donoNasTabelas(const QTcpSocket& s)
+{
+    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
+    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
     // The kernel hands its tables out in pieces while other sockets come and go, and a line can slip
     // between two pieces: one more reading before giving up.
     for (int vez = 0; vez < 2; ++vez)
-        if (const std::optional<uint> uid = donoNasTabelas(dele, nossa))
+        if (const std::optional<uint> uid = lerTabelas(dele, nossa))
             return uid;
     return std::nullopt;
 }

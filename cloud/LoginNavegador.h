@@ -42,8 +42,13 @@ public:
     // machine can read, so only this user's own processes are served; any other connection is closed
     // unread. Tests swap it.
     std::function<std::optional<uint>(const QTcpSocket&)> dono = donoDaPonta;
-    // From the kernel's TCP tables: the socket whose own end is our peer's and whose far end is ours.
+    // The owner of the socket whose own end is our peer's and whose far end is ours, looked up alone
+    // through the kernel's socket diagnostics; from the TCP tables where those are refused. A socket
+    // no process holds any more has no owner.
     static std::optional<uint> donoDaPonta(const QTcpSocket& s);
+    // The same from the TCP tables alone (/proc/net/tcp and tcp6), which cost a reading of every
+    // socket on the machine.
+    static std::optional<uint> donoNasTabelas(const QTcpSocket& s);
 
     static constexpr int maxLeitura = 16384;
     static constexpr int maxPedido = 65535;

@@ -55,7 +55,11 @@ void JanelaCaptura::tirarFundo()
 
 void JanelaCaptura::paintEvent(QPaintEvent* e)
 {
-    CapturaX11::completar({foto});
+    try {
+        CapturaX11::completar({foto});
+    } catch (const CapturaX11::Falha&) {
+        // The session that shows the photo reports it (`mostrar`); here the window paints what came.
+    }
     tirarFundo();
     QPainter p(this);
     p.setClipRect(e->rect());
@@ -160,7 +164,13 @@ void CapturaControlador::mostrar()
     QList<QImage> fotos;
     for (VistaCaptura* v : std::as_const(vistas))
         fotos.append(v->foto.imagem);
-    CapturaX11::completar(fotos);
+    try {
+        CapturaX11::completar(fotos);
+    } catch (const CapturaX11::Falha&) {
+        // No editing over a photo with a part missing.
+        fechar();
+        throw;
+    }
 }
 
 void CapturaControlador::comecouSelecao(VistaCaptura* vista)
@@ -218,6 +228,20 @@ void CapturaControlador::fechar()
     vistas.clear();
 }
 
+VistaCaptura* CapturaControlador::esperando() const
+{
+    for (VistaCaptura* v : vistas)
+        if (v->fimAdiado())
+            return v;
+    return nullptr;
+}
+
+void CapturaControlador::esconder()
+{
+    fecharPainelDeCores();
+    for (JanelaCaptura* j : std::as_const(janelas))
+        j->hide();
+}
 
 void CapturaControlador::fecharPainelDeCores()
 {

@@ -80,7 +80,8 @@ public:
                        ReservaJanelas* reserva = nullptr);
     ~CapturaControlador() override;
 
-    // Shows every window; the one under the pointer (else the first) takes the keyboard.
+    // Shows every window; the one under the pointer (else the first) takes the keyboard. Throws
+    // CapturaX11::Falha, with every window closed again, when the frozen screens' pixels do not all come in.
     void mostrar();
     // A view began a new selection: every other view starts over.
     void comecouSelecao(VistaCaptura* vista);
@@ -89,6 +90,10 @@ public:
     void terminar(VistaCaptura* vista, Acao acao);
     // Closes every capture window.
     void fechar();
+    // The view whose finish waits for its scramble readings, if any.
+    VistaCaptura* esperando() const;
+    // Takes every capture window off the screen and keeps the views, so a finish they hold still comes.
+    void esconder();
 
     QList<JanelaCaptura*> janelas; // one per photo; emptied when the session closes
     QList<VistaCaptura*> vistas;   // the views, same order

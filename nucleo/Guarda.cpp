@@ -9,13 +9,19 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Guarda {
 namespace {
@@ -48,20 +54,57 @@ qsizetype fimDeLinha(const QByteArray& b, qsizetype i)
     return 0;
 }
 
+// The file's bytes, when it is a regular file (or a link to one) within the bound; nothing otherwise.
+std::optional<QByteArray> bytesDoArquivo(const QByteArray& nome)
+{
+    // Looked at before opening: opening a FIFO or a device can itself act on whoever is at the other end.
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limiteConfig)
+        return std::nullopt;
+    // Without O_NONBLOCK a FIFO put there since would hold the open until a writer came.
+    const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto fechar = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // One byte past the bound tells a file that grew beyond it since.
+    QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, limiteConfig) + 1), Qt::Uninitialized);
+    qsizetype lidos = 0;
+    for (;;) {
+        if (lidos == bytes.size()) {
+            if (lidos > limiteConfig)
+                return std::nullopt;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, limiteConfig + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + lidos, size_t(bytes.size() - lidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    bytes.truncate(lidos);
+    return bytes;
+}
+
 Conteudo ler()
 {
     Conteudo c;
-    QFile f(arquivo());
-    if (!f.open(QIODevice::ReadOnly)) {
+    const QString caminho = arquivo();
+    if (!QFileInfo::exists(caminho)) {
         // Only a missing file reads as empty; one we cannot read must not be replaced.
-        c.legivel = !QFileInfo::exists(arquivo()) && !QFileInfo(arquivo()).isSymLink();
+        c.legivel = !QFileInfo(caminho).isSymLink();
         return c;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    const std::optional<QByteArray> lido = bytesDoArquivo(QFile::encodeName(caminho));
+    if (!lido) {
         c.legivel = false;
         return c;
     }
+    const QByteArray& bytes = *lido;
     auto linha = [&](const QByteArray& bruta) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString l = utf8(bruta);
@@ -89,24 +132,18 @@ Conteudo ler()
     return c;
 }
 
-// A permission refusal stands for the folder, for config.txt itself or for both. The user has to
-// fix the one that refuses, so ask each by trying.
-Falha quemRecusa()
+// A permission refusal stands for the folder, for the file itself or for both. The user has to fix
+// the one that refuses, so ask each by trying.
+Falha quemRecusa(const QString& caminho)
 {
-    QTemporaryFile sonda(pasta() + QStringLiteral("/.config.txt.XXXXXX"));
+    const QFileInfo info(caminho);
+    QTemporaryFile sonda(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const bool pastaAceita = sonda.open();
-    QFile atual(arquivo());
+    QFile atual(caminho);
     const bool arquivoAceita = !atual.exists() || atual.open(QIODevice::WriteOnly | QIODevice::Append);
     if (pastaAceita)
         return arquivoAceita ? Falha::semPermissao : Falha::arquivoSemPermissao;
     return arquivoAceita ? Falha::semPermissao : Falha::ambosSemPermissao;
-}
-
-// Why an open for writing failed; a permission refusal says which of the two refuses.
-Falha recusaAoAbrir(int erro)
-{
-    const Falha falha = falhaDeErrno(erro);
-    return falha == Falha::semPermissao ? quemRecusa() : falha;
 }
 
 Gravacao gravar(const Conteudo& c)
@@ -124,13 +161,13 @@ Gravacao gravar(const Conteudo& c)
         QFile atual(arquivo());
         errno = 0;
         if (!atual.open(QIODevice::WriteOnly | QIODevice::Append))
-            return recusaAoAbrir(errno);
+            return falhaAoGravar(arquivo(), errno);
     }
     // QSaveFile reports only that a step failed; errno, read right after it, says why.
     QSaveFile f(arquivo());
     errno = 0;
     if (!f.open(QIODevice::WriteOnly))
-        return recusaAoAbrir(errno);
+        return falhaAoGravar(arquivo(), errno);
     const QByteArray texto = textoDoArquivo(c.mapa, c.ilegiveis);
     errno = 0;
     if (f.write(texto) != texto.size()) {
@@ -180,6 +217,12 @@ Falha falhaDeErrno(int erro)
     default:
         return Falha::outra;
     }
+}
+
+Falha falhaAoGravar(const QString& caminho, int erro)
+{
+    const Falha falha = falhaDeErrno(erro);
+    return falha == Falha::semPermissao ? quemRecusa(caminho) : falha;
 }
 
 QString motivo(Falha f)
@@ -259,8 +302,10 @@ Gravacao config(const Mapa& entradas)
             && gravavel(it.value()))
             mapa.insert(it.key(), it.value());
     errno = 0;
-    if (!QDir().mkpath(pasta()))
-        return QFileInfo(pasta()).isFile() ? Falha::ocupado : falhaDeErrno(errno);
+    if (!QDir().mkpath(pasta())) {
+        const int erro = errno; // before the look below sets its own
+        return QFileInfo(pasta()).isFile() ? Falha::ocupado : falhaDeErrno(erro);
+    }
     return gravar(c);
 }
 

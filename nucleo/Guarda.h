@@ -30,6 +30,9 @@ QString motivo(Falha f);
 QString mensagem(Falha f);
 // The reason an errno gives.
 Falha falhaDeErrno(int erro);
+// Why a file could not be written, from the errno of the failed step; a permission refusal says
+// which refuses: the file's folder, the file itself or both.
+Falha falhaAoGravar(const QString& caminho, int erro);
 // What a write answers: nothing when the file now holds the entries.
 using Gravacao = std::optional<Falha>;
 
@@ -38,14 +41,19 @@ QString pasta();
 // The pictures folder + "/Retratito"; created at every use, failure ignored.
 QString pastaPrints();
 
-// config.txt as key -> value; a missing or unreadable file reads as empty, a line that is
-// not valid UTF-8 is skipped.
+// The largest config.txt that is read: a real one holds a few KB.
+inline constexpr qint64 limiteConfig = 1 << 20;
+
+// config.txt as key -> value; a missing or unreadable file reads as empty, and so does anything
+// but a regular file (or a link to one) of at most limiteConfig bytes; a line that is not valid
+// UTF-8 is skipped.
 Mapa config();
 // Merges the entries and rewrites the file atomically. An entry whose key or value
 // holds a line break or another control character is dropped (the stored value stays).
 // Lines that are not valid UTF-8 are written back byte for byte after the entries; a file
 // that exists but cannot be read is never rewritten. Callers that write on their own account
-// ignore the answer; a write the user asked for must tell a failure.
+// ignore the answer; a write the user asked for must tell a failure. What reads as empty for not
+// being a regular file within the bound is never rewritten either.
 Gravacao config(const Mapa& entradas);
 // Removes a key; the file is rewritten only when the key was there.
 Gravacao configTirar(const QString& chave);

@@ -49,6 +49,11 @@ bool formatoNativo(xcb_connection_t* c, xcb_screen_t* raiz)
     return false;
 }
 
+QString recusada(const xcb_generic_error_t* e)
+{
+    return QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
+}
+
 // A shared-memory area the server writes a grab into: no pixels through the socket.
 struct Area {
     uchar* mem = nullptr;
@@ -214,8 +219,10 @@ xcb_pixmap_t escurecida(Servidor& s, xcb_screen_t* raiz, const Area& a, quint16 
 {
     const xcb_pixmap_t px = xcb_generate_id(s.c);
     xcb_create_pixmap(s.c, raiz->root_depth, px, raiz->root, w, h);
+    // No exposure events for the copy: nothing reads them.
+    const quint32 semExposicoes = 0;
     const xcb_gcontext_t gc = xcb_generate_id(s.c);
-    xcb_create_gc(s.c, gc, px, 0, nullptr);
+    xcb_create_gc(s.c, gc, px, XCB_GC_GRAPHICS_EXPOSURES, &semExposicoes);
     if (a.congelada)
         xcb_copy_area(s.c, a.congelada, px, gc, 0, 0, 0, 0, w, h);
     else
@@ -249,10 +256,10 @@ QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& a
     }
     QString erro;
     if (depois) {
-        // Windows above the root are part of what the screen shows.
-        const quint32 inferiores = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+        // Windows above the root are part of what the screen shows; no exposure events, which nothing reads.
+        const quint32 valores[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
         const xcb_gcontext_t gc = xcb_generate_id(s.c);
-        xcb_create_gc(s.c, gc, raiz->root, XCB_GC_SUBWINDOW_MODE, &inferiores);
+        xcb_create_gc(s.c, gc, raiz->root, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, valores);
         QList<xcb_void_cookie_t> pedidos;
         for (qsizetype i = 0; i < areas.size(); ++i) {
             const QRect& a = areas[i];
@@ -275,7 +282,7 @@ QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& a
                     e = erroAqui;
             }
         if (e) {
-            erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e->error_code);
+            erro = recusada(e);
             std::free(e);
         } else if (s.formato) {
             for (qsizetype i = 0; i < areas.size(); ++i) {
@@ -297,7 +304,7 @@ QList<QImage> pelaMemoria(Servidor& s, xcb_screen_t* raiz, const QList<QRect>& a
             xcb_generic_error_t* e = nullptr;
             xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(s.c, pedidos[i], &e);
             if (!r && erro.isEmpty())
-                erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
+                erro = recusada(e);
             else if (r && r->size < usadas[i]->tam && erro.isEmpty())
                 erro = QStringLiteral("captura incompleta");
             std::free(r);
@@ -330,7 +337,7 @@ QList<QImage> peloSocket(xcb_connection_t* c, xcb_screen_t* raiz, const QList<QR
         xcb_get_image_reply_t* r = xcb_get_image_reply(c, pedidos[i], &e);
         if (!r) {
             if (erro.isEmpty())
-                erro = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(e ? e->error_code : 0);
+                erro = recusada(e);
             std::free(e);
             continue;
         }
@@ -445,19 +452,34 @@ void completar(const QList<QImage>& fotos)
     if (vivo)
         esperarMapas(s, pendentes);
     // In bands, one round trip each: between them the server serves the others, the window manager
-    // mapping our windows among them.
+    // mapping our windows among them. The first refusal ends the reading: the capture has failed.
     constexpr int banda = 96;
+    QString erro;
     for (Area* a : std::as_const(pendentes)) {
-        if (!vivo || !a->seg)
-            continue;
+        if (!erro.isEmpty())
+            break;
+        if (!vivo || !a->seg || xcb_connection_has_error(s.c)) {
+            // The frozen screen went with the connection.
+            erro = QStringLiteral("sem conexão com o servidor X");
+            break;
+        }
         const int altura = int(a->tam / 4 / size_t(a->largura));
-        for (int y = 0; y < altura; y += banda) {
+        for (int y = 0; y < altura && erro.isEmpty(); y += banda) {
             const int h = std::min(banda, altura - y);
-            std::free(xcb_shm_get_image_reply(
+            if (antesDaBanda)
+                antesDaBanda(a->congelada, y);
+            xcb_generic_error_t* e = nullptr;
+            xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(
                 s.c,
                 xcb_shm_get_image(s.c, a->congelada, 0, qint16(y), quint16(a->largura), quint16(h), ~0u,
                                   XCB_IMAGE_FORMAT_Z_PIXMAP, a->seg, quint32(y) * quint32(a->largura) * 4),
-                nullptr));
+                &e);
+            if (!r)
+                erro = xcb_connection_has_error(s.c) ? QStringLiteral("sem conexão com o servidor X") : recusada(e);
+            else if (r->size < quint32(h) * quint32(a->largura) * 4)
+                erro = QStringLiteral("captura incompleta");
+            std::free(r);
+            std::free(e);
         }
     }
     for (Area* a : std::as_const(pendentes)) {
@@ -467,6 +489,8 @@ void completar(const QList<QImage>& fotos)
     }
     if (vivo)
         xcb_flush(s.c);
+    if (!erro.isEmpty())
+        throw Falha(erro.toStdString());
 }
 
 QList<QImage> capturar(const QList<QRect>& areas, std::optional<int> congelarComFundo)

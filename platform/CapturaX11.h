@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -18,8 +19,11 @@ struct Falha : std::runtime_error {
 // alpha, and the images stay black until `completar` brings the frozen pixels in (over the socket they
 // are always there at once): the frozen screen can be shown first.
 QList<QImage> capturar(const QList<QRect>& areas, std::optional<int> congelarComFundo = {});
-// Brings in the frozen pixels of the images `capturar` left to come; nothing for the others.
+// Brings in the frozen pixels of the images `capturar` left to come; nothing for the others. Throws Falha,
+// as a refused grab does, when the server refuses a part of them or is gone: those photos stay incomplete.
 void completar(const QList<QImage>& fotos);
+// Seam for tests: `completar` calls it with the frozen pixmap and the first line before each band it reads.
+inline std::function<void(quint32 pixmap, int linha)> antesDaBanda;
 
 // Makes `foto` (an image `capturar` gave, still held), under black at `alfa` (0–255), the background of
 // `janela`: the server shows it the moment the window maps, before its owner paints, with no pixels through

@@ -52,8 +52,10 @@ Sinais::~Sinais()
     if (leitura < 0)
         return;
     padrao();
-    ::close(escrita);
+    // Gone before it is closed: a handler still running never writes to a number reused meanwhile.
+    const int fd = escrita;
     escrita = -1;
+    ::close(fd);
     ::close(leitura);
 }
 

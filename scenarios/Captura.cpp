@@ -35,12 +35,17 @@ QCoro::Task<int> captura(QString caminho)
         linha(QStringLiteral("FALHOU: não deu para codificar a imagem"));
         co_return 1;
     }
+    // The write only fills Qt's buffer: a full disk shows at the flush, or at the close.
     QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(*png) != png->size()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(*png) != png->size() || !f.flush()) {
         linha(QStringLiteral("FALHOU: ") + f.errorString());
         co_return 1;
     }
     f.close();
+    if (f.error() != QFileDevice::NoError) {
+        linha(QStringLiteral("FALHOU: ") + f.errorString());
+        co_return 1;
+    }
     linha(QStringLiteral("gravou %1 bytes").arg(png->size()));
     co_return 0;
 }

@@ -46,11 +46,12 @@ double claridade(const FotoTela& foto, const QRectF& r)
     return double(soma) / (double(img.width()) * img.height() * 3);
 }
 
-// A picture of one window alone: an X11 grab of its area scaled to twice its size in points.
-QCoro::Task<> gravar(QString pasta, QWidget* w, QString nome)
+// A picture of one window alone: an X11 grab of its area scaled to twice its size in points. False only when
+// the picture could not be written.
+QCoro::Task<bool> gravar(QString pasta, QWidget* w, QString nome)
 {
     if (!w)
-        co_return;
+        co_return true;
     QPointer<QWidget> janela(w);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         QRect g = w->geometry();
@@ -62,14 +63,14 @@ QCoro::Task<> gravar(QString pasta, QWidget* w, QString nome)
     w->raise();
     co_await QCoro::sleepFor(700ms);
     if (!janela)
-        co_return;
+        co_return true;
     bool achou = false;
     for (const auto& j : ListaJanelas::minhas())
         achou = achou || j.id == std::uint32_t(w->winId());
     if (!achou) {
         linha(nome + QStringLiteral(": janela não achada"));
         w->hide();
-        co_return;
+        co_return true;
     }
     const qreal dpr = w->devicePixelRatioF();
     const QRect g = w->geometry();
@@ -88,13 +89,22 @@ QCoro::Task<> gravar(QString pasta, QWidget* w, QString nome)
     if (!png) {
         linha(nome + QStringLiteral(": sem foto"));
         w->hide();
-        co_return;
+        co_return true;
     }
+    // The write only fills Qt's buffer: a full disk shows at the flush, or at the close.
+    // The close flushes again and would overwrite the first reason.
     QFile f(pasta + u'/' + nome);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(*png);
-    linha(QStringLiteral("%1 %2x%3").arg(nome).arg(g.width()).arg(g.height()));
+    const bool escrito = f.open(QIODevice::WriteOnly) && f.write(*png) == png->size() && f.flush();
+    QString erro = escrito ? QString() : f.errorString();
+    f.close();
+    if (escrito && f.error() != QFileDevice::NoError)
+        erro = f.errorString();
+    if (escrito && erro.isEmpty())
+        linha(QStringLiteral("%1 %2x%3").arg(nome).arg(g.width()).arg(g.height()));
+    else
+        linha(QStringLiteral("FALHOU: ") + f.fileName() + QStringLiteral(": ") + erro);
     w->hide();
+    co_return escrito && erro.isEmpty();
 }
 } // namespace
 
@@ -202,15 +212,16 @@ QCoro::Task<int> janelas(QString pasta)
     cfg = new Configuracoes(
         aj, true, true, *atalhos, [] { return QStringLiteral("Conectado como ana.souza@exemplo.com.br"); },
         [] { return true; }, [] { return false; });
-    co_await gravar(pasta, cfg->janela.get(), QStringLiteral("configuracoes.png"));
+    // Each window is tried even when one could not be written; any failed write fails the scenario.
+    bool gravou = co_await gravar(pasta, cfg->janela.get(), QStringLiteral("configuracoes.png"));
     boasVindas = new BoasVindas;
     boasVindas->montar(atalhos->instrucao(), false, false);
-    co_await gravar(pasta, boasVindas->janela(), QStringLiteral("boas-vindas.png"));
+    gravou = co_await gravar(pasta, boasVindas->janela(), QStringLiteral("boas-vindas.png")) && gravou;
     aviso = new Aviso(QStringLiteral("Link copiado!"),
                             Config::siteRaiz() + QStringLiteral("/p/UsOuPhJoPqLsTsGkHxDeZk\n"
                                                                 "Visitante: este link é apagado depois de 30 dias."));
-    co_await gravar(pasta, aviso->painel(), QStringLiteral("aviso.png"));
+    gravou = co_await gravar(pasta, aviso->painel(), QStringLiteral("aviso.png")) && gravou;
     atalhos->parar();
-    co_return 0;
+    co_return gravou ? 0 : 1;
 }
 } // namespace Testes

@@ -145,6 +145,11 @@ std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descripto
 // The same reading, handed back as a future instead of waited for.
 QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r, bool descriptografar,
                                           const QString& senha);
+// Stops the reading thread for good; the quit calls it before the process exits, so that no thread of ours is
+// inside the recogniser while its library tears down. The reading under way stops at its next word (an engine
+// being made is waited for), the queued ones and any asked for later answer nothing, the engines go. Nothing
+// to do when no reading ever started.
+void encerrarLeituras();
 // The runs of a line and their word groups. `caixas` has one optional box per character of `texto`
 // (view points); a run's box is the union of its characters' boxes, dropped when it strays from the line.
 QList<Palavra> palavrasDe(const QString& texto, const QRectF& linha, const QList<std::optional<QRectF>>& caixas);

@@ -8,8 +8,8 @@
 // at the resolution that fits. Under minimoLegivel (1 pixel per point) nothing is read: usual text is a smudge
 // there, and reading the smudge of an 8192-point square took minutes. A picture of more than maxPorParte pixels
 // (4 million) or taller than maxLado is handed over in horizontal bands of whole rows, each resampled on its
-// own, that overlap by maxLinha points (a taller line may be cut); a line read in two bands is kept from the one
-// whose own half of the overlap holds its centre.
+// own, that overlap by maxLinha points; a line read by two bands is kept once, from the band where no cut edge
+// touches it, and a taller line, cut wherever it was read, is read again from rows of its own.
 #include "scrambler/Embaralhar.h"
 
 #include <QCoreApplication>
@@ -22,6 +22,7 @@
 #include <omp.h>
 #include <openssl/crypto.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace Embaralhar {
@@ -51,9 +53,15 @@ constexpr int maxLado = 16384;
 constexpr double maxLinha = 48;
 // Below this many pixels per point, text of a usual size is not read.
 constexpr double minimoLegivel = 1;
+// More pixels to a point than this, on either side, is no screen's region: such a region is refused, before the
+// recogniser's resolution (dots per inch, an int) and the bands' sizes in rows go out of range.
+constexpr double maxPxPorPt = 1024;
 
 // The bands of a large region are read side by side by this many engines of a kind.
 constexpr int motoresPorFaixas = 4;
+
+// Set once by encerrarLeituras: nothing more is read, and the recogniser stops at its next word.
+std::atomic<bool> encerrando = false;
 
 struct Motores {
     std::unique_ptr<tesseract::TessBaseAPI> embaralhar, descriptografar;
@@ -123,6 +131,8 @@ Motores criarMotores()
 {
     Motores m;
     m.embaralhar = motor({}, u"por+eng"_qs, true);
+    if (encerrando)
+        return m;
     QString sistema;
     if (m.embaralhar)
         sistema = QDir::cleanPath(QString::fromLocal8Bit(m.embaralhar->GetDatapath()));
@@ -147,7 +157,7 @@ tesseract::TessBaseAPI* motorNumero(Motores& ms, bool descriptografar, size_t i)
     if (i == 0)
         return descriptografar ? ms.descriptografar.get() : ms.embaralhar.get();
     auto& mais = descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar;
-    if (!mais[i - 1])
+    if (!mais[i - 1] && !encerrando)
         mais[i - 1] = descriptografar ? motor(ms.pasta, ms.idiomas, false) : motor({}, u"por+eng"_qs, true);
     return mais[i - 1].get();
 }
@@ -158,11 +168,12 @@ Fila& fila();
 // The scrambler's thread: runs the queued readings one after the other, making the engines on first use.
 class Fila {
 public:
-    Fila() : t([this] { rodar(); }) {}
+    Fila() : t([this] { rodar(); }) { feita = true; }
     ~Fila() { encerrar(); }
     // The engines go before the recogniser's own statics at exit, which count them as leaks otherwise.
     void encerrar()
     {
+        encerrando = true;
         {
             std::lock_guard g(m);
             parar = true;
@@ -185,6 +196,7 @@ public:
     }
     bool aqui() const { return std::this_thread::get_id() == t.get_id(); }
     Motores& motores() { return ms; }
+    static inline std::atomic<bool> feita = false;
 
 private:
     void rodar()
@@ -199,7 +211,7 @@ private:
                 f = std::move(tarefas.front());
                 tarefas.pop_front();
             }
-            if (!prontos) {
+            if (!prontos && !encerrando) {
                 // OpenSSL (the password key) first, so that its clean-up at exit runs after this thread ended
                 // and gave back its share.
                 OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
@@ -293,9 +305,13 @@ struct Bruta {
 bool reconhecer(tesseract::TessBaseAPI* api, const QImage& img, const QRectF& r, double pxPorPt, bool descriptografar,
                 QList<Bruta>& brutas)
 {
+    if (encerrando)
+        return false;
     api->SetImage(img.constBits(), img.width(), img.height(), img.depth() / 8, int(img.bytesPerLine()));
     api->SetSourceResolution(qRound(72 * pxPorPt));
-    if (api->Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void*, int) { return encerrando.load(); };
+    if (api->Recognize(&monitor) != 0) {
         api->Clear();
         return false;
     }
@@ -376,7 +392,7 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
 
     // The resample's size is told as the source resolution.
     const double nativo = imagem.width() / r.width();
-    if (!std::isfinite(nativo) || !(r.height() < INFINITY))
+    if (!(nativo <= maxPxPorPt) || !(imagem.height() / r.height() <= maxPxPorPt) || !(r.height() < INFINITY))
         return std::nullopt;
     const double alvo = pxPorPtLido(nativo, descriptografar);
     const double largura = imagem.width() * alvo / nativo, altura = imagem.height() * alvo / nativo;
@@ -436,29 +452,109 @@ std::optional<Leitura> lerAqui(Motores& ms, const QImage& imagem, const QRectF& 
             const QRectF rb(r.x(), r.y() + f.y0 * ptPorLinha, r.width(), (f.y1 - f.y0) * ptPorLinha);
             f.lida = !img.isNull() && reconhecer(m, img, rb, pxPorPt, descriptografar, f.brutas);
         };
-        std::atomic<size_t> proxima = 0;
-        const auto trabalhar = [&](tesseract::TessBaseAPI* m) {
-            for (size_t i; (i = proxima++) < faixas.size();)
-                lerFaixa(m, faixas[i]);
+        // Reads bands side by side, each engine taking the next band left.
+        const auto lerTodas = [&](std::vector<Faixa>& fs) {
+            std::atomic<size_t> proxima = 0;
+            const auto trabalhar = [&](tesseract::TessBaseAPI* m) {
+                for (size_t i; (i = proxima++) < fs.size();)
+                    lerFaixa(m, fs[i]);
+            };
+            // One reader runs here, outside any team: inside a team of one, the recogniser's own parallel parts
+            // would be nested teams, whose threads libgomp makes anew at each of them (thousands along a wide line).
+            if (std::min(n, fs.size()) <= 1)
+                trabalhar(motores[0]);
+            else
+#pragma omp parallel num_threads(int(std::min(n, fs.size())))
+            {
+                // Thread 0 is this one, with the usual engine; a helper whose engine could not be made stays idle.
+                if (tesseract::TessBaseAPI* m = motores[size_t(omp_get_thread_num())])
+                    trabalhar(m);
+            }
         };
-#pragma omp parallel num_threads(int(n))
-        {
-            // Thread 0 is this one, with the usual engine; a helper whose engine could not be made stays idle.
-            if (tesseract::TessBaseAPI* m = motores[size_t(omp_get_thread_num())])
-                trabalhar(m);
+        lerTodas(faixas);
+        // A line read by two bands: each copy is cut when it reaches within two recogniser pixels of an edge of its
+        // band that lies inside the region; the copy kept is the whole one (the upper when both are), else the taller.
+        struct Copia {
+            qsizetype i;
+            size_t faixa;
+            bool cortada;
+            QRectF junta; // every copy's box
+        };
+        std::vector<Copia> copias;
+        const double margem = 2 / escala * ptPorLinha, sobraPt = sobra * ptPorLinha;
+        size_t anteriores = 0, daqui = 0; // where the band above's copies start, and this band's
+        for (size_t k = 0; k < faixas.size(); ++k) {
+            const Faixa& f = faixas[k];
+            anteriores = std::exchange(daqui, copias.size());
+            const double topo = f.y0 == 0 ? -INFINITY : r.y() + f.y0 * ptPorLinha + margem;
+            const double base = f.y1 == alto ? INFINITY : r.y() + f.y1 * ptPorLinha - margem;
+            for (const Bruta& b : f.brutas) {
+                const Copia nova{brutas.size(), k, b.caixa.top() <= topo || b.caixa.bottom() >= base, b.caixa};
+                // The same line: the two boxes share columns, and rows that make most of the shorter one or of the
+                // overlap (two copies of a line taller than it, each cut at an edge of the overlap).
+                const auto fim = copias.begin() + qsizetype(daqui);
+                const auto mesma = std::find_if(copias.begin() + qsizetype(anteriores), fim, [&](const Copia& c) {
+                    const QRectF a = brutas[c.i].caixa, comum = a & b.caixa;
+                    return c.faixa + 1 == k && comum.width() > 0
+                        && comum.height() > std::min({a.height(), b.caixa.height(), sobraPt}) / 2;
+                });
+                if (mesma == fim) {
+                    copias.push_back(nova);
+                    brutas.append(b);
+                    continue;
+                }
+                mesma->junta |= b.caixa;
+                if (mesma->cortada && (!nova.cortada || b.caixa.height() > brutas[mesma->i].caixa.height())) {
+                    brutas[mesma->i] = b;
+                    mesma->faixa = k;
+                    mesma->cortada = nova.cortada;
+                }
+            }
         }
+        // A line taller than the overlap is cut in every band that read it: it is read again from rows of its own,
+        // its copies' and a few recogniser pixels around them, when they make no more than a band. A cut copy may
+        // hold pieces of the line beside it: the rows stop at the lines kept above and below.
+        std::vector<Faixa> denovo;
+        std::vector<const Copia*> deQuem;
+        const double borda = 8 / escala * ptPorLinha;
+        for (Copia& c : copias) {
+            if (!c.cortada)
+                continue;
+            double de = c.junta.top() - borda, ate = c.junta.bottom() + borda;
+            for (const Bruta& b : brutas) {
+                if (&b == &brutas[c.i] || b.caixa.left() >= c.junta.right() || b.caixa.right() <= c.junta.left())
+                    continue;
+                if (b.caixa.center().y() < c.junta.center().y())
+                    de = std::max(de, b.caixa.bottom());
+                else
+                    ate = std::min(ate, b.caixa.top());
+            }
+            c.junta.setTop(std::max(c.junta.top(), de));
+            c.junta.setBottom(std::min(c.junta.bottom(), ate));
+            const int y0 = std::max(0, int((de - r.y()) / ptPorLinha));
+            const int y1 = std::min(alto, int(std::ceil((ate - r.y()) / ptPorLinha)));
+            if (y1 - y0 > 0 && y1 - y0 <= maior) {
+                denovo.push_back({y0, y1, {}, false});
+                deQuem.push_back(&c);
+            }
+        }
+        lerTodas(denovo);
         // The extra engines hold tens of megabytes each: a large region is rare, so they go with its reading.
         for (auto& m : descriptografar ? ms.maisDescriptografar : ms.maisEmbaralhar)
             m.reset();
-        for (const Faixa& f : faixas) {
-            if (!f.lida)
-                return std::nullopt;
-            // A line in the overlap with a band above or below is kept by the band whose half holds its centre.
-            const double topo = f.y0 == 0 ? -INFINITY : r.y() + (f.y0 + sobra / 2.0) * ptPorLinha;
-            const double base = f.y1 == imagem.height() ? INFINITY : r.y() + (f.y1 - sobra / 2.0) * ptPorLinha;
-            for (const Bruta& b : f.brutas)
-                if (b.caixa.center().y() >= topo && b.caixa.center().y() < base)
-                    brutas.append(b);
+        if (std::any_of(faixas.begin(), faixas.end(), [](const Faixa& f) { return !f.lida; }))
+            return std::nullopt;
+        for (size_t k = 0; k < denovo.size(); ++k) {
+            // The line there that holds most of the copies' rows.
+            const QRectF junta = deQuem[k]->junta;
+            double melhor = junta.height() / 2;
+            for (const Bruta& b : denovo[k].brutas) {
+                const QRectF comum = b.caixa & junta;
+                if (comum.width() > 0 && comum.height() > melhor) {
+                    melhor = comum.height();
+                    brutas[deQuem[k]->i] = b;
+                }
+            }
         }
     }
 
@@ -498,7 +594,9 @@ std::optional<Leitura> ler(const QImage& imagem, const QRectF& r, bool descripto
         return lerAqui(f.motores(), imagem, r, descriptografar, senha);
     std::promise<std::optional<Leitura>> promessa;
     auto resultado = promessa.get_future();
-    if (!f.por([&](Motores& ms) { promessa.set_value(lerAqui(ms, imagem, r, descriptografar, senha)); }))
+    if (!f.por([&](Motores& ms) {
+            promessa.set_value(encerrando ? std::nullopt : lerAqui(ms, imagem, r, descriptografar, senha));
+        }))
         return std::nullopt;
     return resultado.get();
 }
@@ -510,7 +608,7 @@ QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r,
     promessa->start();
     auto futuro = promessa->future();
     const bool posta = fila().por([=](Motores& ms) {
-        promessa->addResult(lerAqui(ms, imagem, r, descriptografar, senha));
+        promessa->addResult(encerrando ? std::nullopt : lerAqui(ms, imagem, r, descriptografar, senha));
         promessa->finish();
     });
     if (!posta) {
@@ -518,5 +616,11 @@ QFuture<std::optional<Leitura>> lerDepois(const QImage& imagem, const QRectF& r,
         promessa->finish();
     }
     return futuro;
+}
+
+void encerrarLeituras()
+{
+    if (Fila::feita)
+        fila().encerrar();
 }
 } // namespace Embaralhar

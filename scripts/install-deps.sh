@@ -14,7 +14,7 @@ instalar() {
   $como env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 "$@" -y -qq --no-install-recommends --no-upgrade \
     build-essential cmake ninja-build pkg-config \
     qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n qcoro-qt6-dev qt6-httpserver-dev \
-    libpng-dev libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-xtest0-dev libxcb-shm0-dev libxcb-render0-dev x11proto-dev \
+    libpng-dev libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-xtest0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-res0-dev libxcb-record0-dev x11proto-dev \
     qtkeychain-qt6-dev libsecret-1-0 \
     libtesseract-dev tesseract-ocr-por tesseract-ocr-eng \
     libhunspell-dev hunspell-pt-br hunspell-en-us libicu-dev libssl-dev \

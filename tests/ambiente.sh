@@ -17,8 +17,10 @@ if [ "${1:-}" = --portas ]; then
   shift
   if [ -z "${RETRATITO_PORTAS_TRAVADAS:-}" ]; then
     # flock keeps the lock itself (-o), so a stray child of the test cannot hold it after the test.
-    trava=${TMPDIR:-/tmp}/retratito-portas-nuvem.lock
-    [ -e "$trava" ] || (umask 0; : >"$trava") 2>/dev/null
+    # One place whatever TMPDIR says. A folder: where /tmp is protected (fs.protected_regular), flock
+    # cannot open another user's file there, even as root, but any user can open a folder.
+    trava=/tmp/retratito-portas-nuvem.lock
+    [ -e "$trava" ] || mkdir -m 0755 "$trava" 2>/dev/null
     exec env RETRATITO_PORTAS_TRAVADAS=1 flock -o "$trava" "$0" "$@"
   fi
 fi

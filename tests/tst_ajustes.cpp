@@ -4,6 +4,7 @@
 #include "tests/apoio/SemGravar.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 QString arquivo() { return Guarda::pasta() + QStringLiteral("/config.txt"); }
@@ -183,6 +184,8 @@ private slots:
                                                    << "o lugar do arquivo está ocupado por outra coisa";
         QTest::newRow("arquivo no lugar da pasta") << "arquivo" << int(Guarda::Falha::ocupado)
                                                    << "o lugar do arquivo está ocupado por outra coisa";
+        QTest::newRow("pasta de cima só de leitura, sem a nossa") << "acima" << int(Guarda::Falha::semPermissao)
+                                                                 << "a pasta não deixa gravar";
     }
     void gravacaoRecusada()
     {
@@ -217,6 +220,11 @@ private slots:
             QFile::setPermissions(arquivo(), {});
             semPrivilegio.emplace();
             QVERIFY2(!QFile(arquivo()).open(QIODevice::ReadOnly), "o arquivo ainda se deixa ler");
+        } else if (caso == QLatin1String("acima")) {
+            // $XDG_CONFIG_HOME refuses and holds no Retratito/ yet: the folder cannot be made.
+            QVERIFY(QDir(Guarda::pasta()).removeRecursively());
+            trava = std::make_unique<SemGravar>(QFileInfo(Guarda::pasta()).path(), SemGravar::Trava::pasta);
+            QVERIFY2(trava->recusa(), "a pasta de configuração ainda aceita gravar");
         } else if (caso == QLatin1String("diretorio")) {
             QFile::remove(arquivo());
             QVERIFY(QDir().mkpath(arquivo()));
@@ -231,7 +239,7 @@ private slots:
         QCOMPARE(a.salvar(), std::optional(Guarda::Falha(falha)));
         QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}),
                  std::optional(Guarda::Falha(falha)));
-        if (caso != QLatin1String("diretorio") && caso != QLatin1String("arquivo"))
+        if (caso != QLatin1String("diretorio") && caso != QLatin1String("arquivo") && caso != QLatin1String("acima"))
             QCOMPARE(Guarda::configTirar(QStringLiteral("fonte")), std::optional(Guarda::Falha(falha)));
         QCOMPARE(Guarda::motivo(Guarda::Falha(falha)), motivo);
         QCOMPARE(Guarda::mensagem(Guarda::Falha(falha)),
@@ -249,6 +257,66 @@ private slots:
 
         QCOMPARE(a.salvar(), std::nullopt);
         QCOMPARE(Ajustes::ler().avisos, false);
+    }
+
+    // A config.txt that is not a regular file within the bound reads as empty at once and is never
+    // replaced: a FIFO would hold the read until a writer came, an endless device would fill the memory.
+    void naoRegular_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("falha"); // -1: read and written as usual
+        QTest::newRow("FIFO") << "fifo" << int(Guarda::Falha::ocupado);
+        QTest::newRow("link para /dev/zero") << "zero" << int(Guarda::Falha::ocupado);
+        QTest::newRow("um byte acima do limite") << "acima" << int(Guarda::Falha::ilegivel);
+        QTest::newRow("no limite") << "limite" << -1;
+    }
+    void naoRegular()
+    {
+        QFETCH(QString, caso);
+        QFETCH(int, falha);
+        QDir().mkpath(Guarda::pasta());
+        auto tirar = qScopeGuard([] { QFile::remove(arquivo()); });
+        // A setting that shows whether the file was read, padded with a line the reader skips.
+        auto comTamanho = [](qint64 tamanho) {
+            QByteArray b = "fonte=31\n";
+            return b + QByteArray(tamanho - b.size() - 1, '#') + '\n';
+        };
+        QByteArray antes;
+        if (caso == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(arquivo()).constData(), 0600), 0);
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), arquivo()));
+        } else {
+            antes = comTamanho(caso == QLatin1String("acima") ? Guarda::limiteConfig + 1 : Guarda::limiteConfig);
+            escrever(antes);
+        }
+        // What is there now, as the tests below must find it again.
+        auto igual = [&] {
+            struct stat st {};
+            if (lstat(QFile::encodeName(arquivo()).constData(), &st) != 0)
+                return false;
+            if (caso == QLatin1String("fifo"))
+                return S_ISFIFO(st.st_mode);
+            if (caso == QLatin1String("zero"))
+                return S_ISLNK(st.st_mode) && QFileInfo(arquivo()).symLinkTarget() == QLatin1String("/dev/zero");
+            return S_ISREG(st.st_mode) && conteudo() == antes;
+        };
+
+        if (falha < 0) {
+            QCOMPARE(Ajustes::ler().tamFonte, 31);
+            QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}), std::nullopt);
+            QCOMPARE(conteudo(), QByteArray("fonte=31\niniciar=0\n"));
+            return;
+        }
+        QCOMPARE(Guarda::config(), Guarda::Mapa());
+        Ajustes a = Ajustes::ler();
+        QCOMPARE(a.tamFonte, 20);
+        a.avisos = false;
+        QCOMPARE(a.salvar(), std::optional(Guarda::Falha(falha)));
+        QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), QStringLiteral("0")}}),
+                 std::optional(Guarda::Falha(falha)));
+        QVERIFY(Guarda::configTirar(QStringLiteral("fonte")));
+        QVERIFY(igual());
     }
 
     void mapaVazio()

@@ -1,6 +1,9 @@
+#include "app/App.h"
+#include "editor/Captura.h"
 #include "nucleo/Tela.h"
 #include "platform/CapturaX11.h"
 #include "tests/apoio/X11.h"
+#include "tests/app/apoio.h"
 
 #include <QCoroTimer>
 #include <QPainter>
@@ -8,6 +11,14 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtTest>
+
+#include <xcb/record.h>
+#include <xcb/res.h>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 // A window painted with four known colour blocks, so grabbed pixels can be checked.
@@ -69,6 +80,66 @@ void conferirPadrao(const FotoTela& f)
     QCOMPARE(px(10, 90), QColor(0, 0, 255));
     QCOMPARE(px(190, 90), QColor(250, 250, 10));
     QCOMPARE(QColor(f.imagem.pixel(int(99 * s), int(49 * s))), QColor(Qt::black)); // root window outside
+}
+
+// What this process holds: its shared memory segments, and its pixmaps in the server over all its
+// connections (X-Resource).
+struct Posses {
+    int segmentos = -1, pixmaps = -1;
+    bool operator==(const Posses&) const = default;
+};
+
+char* toString(const Posses& p)
+{
+    return QTest::toString(QStringLiteral("%1 segmentos, %2 pixmaps").arg(p.segmentos).arg(p.pixmaps));
+}
+
+// The server's clients (their resource bases) that this process opened.
+QList<quint32> clientesDesteProcesso()
+{
+    QList<quint32> clientes;
+    xcb_connection_t* c = X11Teste::conexao();
+    const xcb_res_client_id_spec_t todos{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* ids =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &todos), nullptr);
+    if (!ids)
+        return clientes;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it))
+        if (xcb_res_client_id_value_value_length(it.data) == 1
+            && qint64(*xcb_res_client_id_value_value(it.data)) == getpid())
+            clientes.append(it.data->spec.client);
+    std::free(ids);
+    return clientes;
+}
+
+Posses posses()
+{
+    Posses p;
+    QFile shm(QStringLiteral("/proc/sysvipc/shm"));
+    if (shm.open(QIODevice::ReadOnly)) {
+        p.segmentos = 0;
+        shm.readLine(); // the header
+        // key shmid perms size cpid …: segments we made, the ones marked for removal still attached too.
+        while (!shm.atEnd())
+            if (shm.readLine().simplified().split(' ').value(4).toLongLong() == getpid())
+                ++p.segmentos;
+    }
+    const QList<quint32> clientes = clientesDesteProcesso();
+    if (clientes.isEmpty())
+        return p; // no X-Resource
+    xcb_connection_t* c = X11Teste::conexao();
+    p.pixmaps = 0;
+    for (quint32 cliente : clientes) {
+        xcb_res_query_client_resources_reply_t* r =
+            xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, cliente), nullptr);
+        if (!r)
+            continue;
+        for (auto t = xcb_res_query_client_resources_types_iterator(r); t.rem; xcb_res_type_next(&t))
+            if (t.data->resource_type == XCB_ATOM_PIXMAP)
+                p.pixmaps += int(t.data->count);
+        std::free(r);
+    }
+    return p;
 }
 
 void mostrar(Padrao& w)
@@ -136,6 +207,8 @@ private slots:
         Padrao a(telas[0], QColor(200, 30, 30)), b(telas[1], QColor(30, 30, 200));
         mostrar(a);
         mostrar(b);
+        const Posses antes = posses();
+        QVERIFY(antes.segmentos >= 0 && antes.pixmaps >= 0);
         for (int volta = 0; volta < 3; ++volta) {
             const QColor antesA = a.quarta, antesB = b.quarta;
             const QList<FotoTela> primeiras = fotografar(depois);
@@ -160,9 +233,140 @@ private slots:
             }
             QCOMPARE(quartaCor(primeiras[0]), antesA);
             QCOMPARE(quartaCor(primeiras[1]), antesB);
-            // Every photo dropped here.
         }
+        // Every photo dropped: its memory and the server's copies are gone (the server frees them in turn).
+        QTRY_COMPARE(posses(), antes);
         qunsetenv("RETRATITO_SEM_SHM");
+    }
+
+    // The capture's copies in the server ask for no exposure events: its connection reads events only while
+    // a window is awaited, so they would pile up there capture after capture.
+    void semEventosDeExposicao()
+    {
+        qunsetenv("RETRATITO_SEM_SHM");
+        completar(fotografar(true));
+        // The capture's connection: the one of this process that is not Qt's.
+        xcb_connection_t* c = X11Teste::conexao();
+        QList<quint32> captura = clientesDesteProcesso();
+        captura.removeAll(xcb_get_setup(c)->resource_id_base);
+        QCOMPARE(captura.size(), 1);
+        // The server's record of the exposure events it sends there, streamed on a connection of its own.
+        const xcb_record_context_t contexto = xcb_generate_id(c);
+        xcb_record_range_t faixa{};
+        faixa.delivered_events = {XCB_GRAPHICS_EXPOSURE, XCB_NO_EXPOSURE};
+        const xcb_record_client_spec_t quem = captura[0];
+        xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_record_create_context_checked(c, contexto, 0, 1, 1, &quem, &faixa));
+        QVERIFY(!e);
+        xcb_connection_t* gravacao = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(gravacao));
+        enum { doServidor = 0, comeco = 4, fim = 5 }; // the protocol's categories of recorded data
+        std::atomic<bool> gravando = false;
+        std::atomic<int> eventos = 0;
+        std::thread leitor([&] {
+            const xcb_record_enable_context_cookie_t pedido = xcb_record_enable_context(gravacao, contexto);
+            while (xcb_record_enable_context_reply_t* r = xcb_record_enable_context_reply(gravacao, pedido, nullptr)) {
+                const int categoria = r->category;
+                if (categoria == comeco)
+                    gravando = true;
+                else if (categoria == doServidor)
+                    eventos += xcb_record_enable_context_data_length(r) / 32;
+                std::free(r);
+                if (categoria == fim)
+                    break;
+            }
+        });
+        QTRY_VERIFY(gravando);
+        for (int volta = 0; volta < 3; ++volta)
+            completar(fotografar(true));
+        xcb_record_disable_context(c, contexto);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        leitor.join();
+        xcb_record_free_context(c, contexto);
+        xcb_disconnect(gravacao);
+        QCOMPARE(int(eventos), 0);
+    }
+
+    // A frozen screen whose pixels the server refuses to give, from the first band or from one in the
+    // middle of the second screen, or whose connection the server cut, fails the capture as a refused grab
+    // does: the call throws, and the shell ends the capture with its alert and no editor.
+    void completarRecusado_data()
+    {
+        QTest::addColumn<int>("tela");
+        QTest::addColumn<int>("linha"); // the band whose read fails
+        QTest::addColumn<bool>("cortada"); // the connection is cut there, or else the frozen copy freed
+        QTest::addColumn<QString>("erro");
+        const QString recusa = QStringLiteral("o servidor X recusou a captura (erro %1)").arg(XCB_DRAWABLE);
+        QTest::newRow("primeira banda") << 0 << 0 << false << recusa;
+        QTest::newRow("banda do meio, segunda tela") << 1 << 96 * 7 << false << recusa;
+        QTest::newRow("conexão cortada") << 0 << 96 * 3 << true << QStringLiteral("sem conexão com o servidor X");
+    }
+    void completarRecusado()
+    {
+        QFETCH(int, tela);
+        QFETCH(int, linha);
+        QFETCH(bool, cortada);
+        QFETCH(QString, erro);
+        qunsetenv("RETRATITO_SEM_SHM");
+        const QList<QScreen*> telas = QGuiApplication::screens();
+        QCOMPARE(telas.size(), 2);
+        Padrao a(telas[0]), b(telas[1]);
+        mostrar(a);
+        mostrar(b);
+        const Posses antes = posses();
+        // Another client frees the frozen copy under the band (the server then refuses that read), or
+        // has the server drop the capture's connection.
+        QList<quint32> vistas;
+        int recusas = 0;
+        CapturaX11::antesDaBanda = [&](quint32 pixmap, int y) {
+            if (!vistas.contains(pixmap))
+                vistas.append(pixmap);
+            if (vistas.indexOf(pixmap) != tela || y != linha)
+                return;
+            xcb_connection_t* c = X11Teste::conexao();
+            if (cortada)
+                xcb_kill_client(c, pixmap); // the client that owns it
+            else
+                xcb_free_pixmap(c, pixmap);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            ++recusas;
+        };
+        auto semSeam = qScopeGuard([] { CapturaX11::antesDaBanda = nullptr; });
+
+        {
+            const QList<FotoTela> fotos = fotografar(true);
+            QCOMPARE(fotos.size(), 2);
+            try {
+                completar(fotos);
+                QFAIL("a leitura recusada passou");
+            } catch (const CapturaX11::Falha& f) {
+                QCOMPARE(QString::fromUtf8(f.what()), erro);
+            }
+            QCOMPARE(recusas, 1);
+            // Nothing is left to come: a second call has nothing to read.
+            completar(fotos);
+        }
+
+        vistas.clear();
+        {
+            RespondeAlertas alertas;
+            App app;
+            app.capturar(0);
+            QTRY_COMPARE(alertas.visto.vezes, 1);
+            QCOMPARE(recusas, 2);
+            QCOMPARE(alertas.visto.titulo, QStringLiteral("Algo deu errado na captura."));
+            QCOMPARE(alertas.visto.detalhe, erro);
+            QVERIFY(!app.capturando);
+            QTRY_VERIFY(!app.controlador);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                QVERIFY(!qobject_cast<JanelaCaptura*>(w) || !w->isVisible());
+            // The next capture goes on as usual.
+            CapturaX11::antesDaBanda = nullptr;
+            const QList<FotoTela> fotos = fotografar(true);
+            completar(fotos);
+            conferirPadrao(fotos[1]);
+        }
+        QTRY_COMPARE(posses(), antes);
     }
 
     // The server shows a photo it was given as a window's background, dimmed, the moment the window maps:
@@ -248,6 +452,8 @@ private slots:
         QTest::addColumn<QString>("ultima"); // prefix of the last line
         QTest::newRow("grava") << "shot.png" << 0 << "gravou ";
         QTest::newRow("pasta que nao existe") << "nao/existe/shot.png" << 1 << "FALHOU: ";
+        // The write only fills a buffer; the full disk shows when it is emptied.
+        QTest::newRow("disco cheio") << "/dev/full" << 1 << "FALHOU: ";
     }
     void sonda()
     {

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent>
@@ -64,6 +65,14 @@ qint64 limite(const char* variavel, qint64 padrao)
     bool ok = false;
     const qint64 n = qEnvironmentVariable(variavel).toLongLong(&ok);
     return ok && n >= 0 && n < padrao ? n : padrao;
+}
+
+// The floor's window, shortened (never lengthened) by a test's variable.
+int janela()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("RETRATITO_JANELA_REDE", &ok);
+    return ok && n > 0 && n < janelaPiso ? n : janelaPiso;
 }
 
 const QString baixadoGrande = QStringLiteral("o arquivo baixado é maior que o esperado");
@@ -247,8 +256,9 @@ void conferirAssinatura(const QByteArray& declaracao, const QByteArray& assinatu
     }
 }
 
-// Appends the body to `destino` as it arrives, and stops once it passes `limite` bytes (or declares it will);
-// a second manager, so a download never waits behind (or holds up) the cloud client's requests.
+// Appends the body to `destino` as it arrives, and stops once it passes `limite` bytes (or declares it will) or
+// falls below the floor, as the time-out would stop it; a second manager, so a download never waits behind (or
+// holds up) the cloud client's requests.
 QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
 {
     QFile arquivo(destino);
@@ -268,15 +278,18 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
     QString erroEscrita;
     qint64 gravados = 0;
     bool demais = false;
+    bool lento = false;
+    qint64 movidos = 0; // in the floor's current window
     // Queued: an abort run from these handlers would end the wait while they still run.
     auto parar = [&] {
-        if (erroEscrita.isEmpty() && !demais)
+        if (erroEscrita.isEmpty() && !demais && !lento)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     auto gravar = [&] {
         if (!erroEscrita.isEmpty() || demais || !reply->isOpen())
             return;
         const QByteArray b = reply->readAll();
+        movidos += b.size();
         if (b.size() > limite - gravados) {
             parar();
             demais = true;
@@ -294,9 +307,21 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
             demais = true;
         }
     };
+    // The abort gives the time-out's own failure.
+    QTimer piso;
+    piso.setInterval(janela());
+    QObject::connect(&piso, &QTimer::timeout, &piso, [&] {
+        if (movidos < pisoBytes) {
+            parar();
+            lento = true;
+        }
+        movidos = 0;
+    });
     const auto c1 = QObject::connect(reply, &QNetworkReply::metaDataChanged, conferirTamanho);
     const auto c2 = QObject::connect(reply, &QNetworkReply::readyRead, gravar);
+    piso.start();
     co_await reply;
+    piso.stop();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     gravar();

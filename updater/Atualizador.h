@@ -29,6 +29,12 @@ struct Info {
 inline constexpr qint64 limiteAviso = 1 << 20;
 inline constexpr qint64 limiteBaixar = qint64(300) << 20;
 inline constexpr qint64 limiteAberto = qint64(1) << 30;
+// The transfer time-out counts only silence, so a site that sends a byte now and then would hold the notice
+// and the download forever: a transfer that moves fewer than `pisoBytes` in a window of `janelaPiso` ms ends
+// as a failed one, as the time-out ends it. The test-only variable RETRATITO_JANELA_REDE (ms) can shorten the
+// window, never lengthen it. The notice goes through the HTTP client, which keeps the same floor.
+inline constexpr int janelaPiso = 60000;
+inline constexpr qint64 pisoBytes = 8 << 10;
 
 // The updater's own refusals; file-system, download and launch errors leave as they are.
 struct Falha : std::exception {
@@ -61,7 +67,7 @@ bool podeTrocar();
 QCoro::Task<std::optional<Info>> verificar(QString endereco);
 // True when version a is newer than b.
 bool maior(const QString& a, const QString& b);
-// Downloads (stopping past `limiteBaixar` or the announced size), checks, unpacks (stopping past
+// Downloads (stopping past `limiteBaixar` or the announced size, or below the floor), checks, unpacks (stopping past
 // `limiteAberto`) and swaps in the announced copy. `passo` hears "baixando", "abrindo", "conferindo" and
 // "trocando"; `antesDeTrocar` is awaited once, right before the swap. Throws Falha or the system's error.
 QCoro::Task<> baixarETrocar(Info info, std::function<void(const QString&)> passo = {},

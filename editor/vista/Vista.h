@@ -197,8 +197,11 @@ public:
     static Leitor leitor;
     // The region being read (outlined), readings not applied yet, and a finish waiting for them.
     const std::optional<QRectF>& lendoRet() const { return leituras.lendoRet; }
-    int leiturasPendentes() const { return leituras.pendentes; }
+    int leiturasPendentes() const { return int(leituras.lendo.size()); }
     std::optional<Acao> fimAdiado() const { return leituras.fimAdiado; }
+    // The quit cannot wait any longer: a held finish goes now, each region still being scrambled covered in
+    // black (its text was meant to leave scrambled, never plain); those readings, when they end, are dropped.
+    void concluirSemEsperar();
     // The scramble tool's direction, as the command menu sets it.
     bool modoDescriptografar() const { return descriptografar; }
     // A tool's toolbar button (the padlock is the scramble tool's), if the strip has one.
@@ -334,8 +337,14 @@ private:
     };
     // Readings running in the background.
     struct Leituras {
+        struct Lendo {
+            quint64 id = 0;
+            QRectF r, clip;
+            bool descriptografar = false;
+        };
         std::optional<QRectF> lendoRet;  // region whose text is being read
-        int pendentes = 0;               // readings started and not handled yet
+        QList<Lendo> lendo;              // readings started and not handled yet
+        quint64 ultima = 0;              // the id of the latest reading started
         std::optional<Acao> fimAdiado;   // the finish asked for while readings were pending
         QPointF pontoDica;               // where the latest reading shows its hints
         QPointer<QObject> espera;        // swallows input while the finish waits
@@ -394,7 +403,7 @@ private:
     void desenharEmbaralho(const Marcas::Embaralho& m, QPainter& p) const;
     // Scrambling: applies one finished reading; holds a finish back while readings are pending (true when
     // it did); runs the held finish once none is left.
-    void aplicarLeitura(const std::optional<Embaralhar::Leitura>& leitura, const QRectF& r, bool d,
+    void aplicarLeitura(quint64 id, const std::optional<Embaralhar::Leitura>& leitura, const QRectF& r, bool d,
                         const QString& s, const QRectF& clip, const QPointF& ponto);
     bool adiarFim(Acao acao);
     void concluirAdiado();

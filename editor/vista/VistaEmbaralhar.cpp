@@ -93,23 +93,28 @@ void VistaCaptura::embaralhar(const QRectF& r)
     redesenhar(r);
     mostrarDica(textoLendo, 0, ponto);
 
-    ++leituras.pendentes;
+    const quint64 id = ++leituras.ultima;
+    leituras.lendo.append({id, r, clip, d});
     // Owned by the view: a view that is gone handles nothing.
     auto* vigia = new QFutureWatcher<std::optional<Embaralhar::Leitura>>(this);
     QPointer<VistaCaptura> eu(this);
-    connect(vigia, &QFutureWatcherBase::finished, this, [eu, vigia, r, d, s, clip, ponto] {
+    connect(vigia, &QFutureWatcherBase::finished, this, [eu, vigia, id, r, d, s, clip, ponto] {
         vigia->deleteLater();
         if (!eu)
             return;
-        eu->aplicarLeitura(leituraDe(vigia->future()), r, d, s, clip, ponto);
+        eu->aplicarLeitura(id, leituraDe(vigia->future()), r, d, s, clip, ponto);
     });
     vigia->setFuture(leitor(*imagem, r, d, s));
 }
 
-void VistaCaptura::aplicarLeitura(const std::optional<Embaralhar::Leitura>& leitura, const QRectF& r, bool d,
-                                  const QString& s, const QRectF& clip, const QPointF& ponto)
+void VistaCaptura::aplicarLeitura(quint64 id, const std::optional<Embaralhar::Leitura>& leitura, const QRectF& r,
+                                  bool d, const QString& s, const QRectF& clip, const QPointF& ponto)
 {
-    --leituras.pendentes;
+    const auto minha = std::find_if(leituras.lendo.cbegin(), leituras.lendo.cend(),
+                                    [id](const Leituras::Lendo& l) { return l.id == id; });
+    if (minha == leituras.lendo.cend())
+        return; // its region was covered meanwhile
+    leituras.lendo.erase(minha);
     // A newer reading keeps its own outline.
     if (leituras.lendoRet == r)
         leituras.lendoRet.reset();
@@ -128,7 +133,7 @@ void VistaCaptura::aplicarLeitura(const std::optional<Embaralhar::Leitura>& leit
         }
     }
     if (leituras.fimAdiado) {
-        if (leituras.pendentes > 0) {
+        if (!leituras.lendo.isEmpty()) {
             mostrarDica(textoLendo, 0, leituras.pontoDica);
             rajadas.relogioDica.stop(); // stays up until the finish
         } else {
@@ -145,7 +150,7 @@ bool VistaCaptura::adiarFim(Acao acao)
         esperar(false);
         return false;
     }
-    if (leituras.pendentes <= 0 || (!modoFixada && !selecao.editando))
+    if (leituras.lendo.isEmpty() || (!modoFixada && !selecao.editando))
         return false;
     leituras.fimAdiado = acao;
     esperar(true);
@@ -161,6 +166,18 @@ void VistaCaptura::concluirAdiado()
     esperar(false);
     if (acao)
         terminar(*acao);
+}
+
+void VistaCaptura::concluirSemEsperar()
+{
+    if (!leituras.fimAdiado)
+        return;
+    const QList<Leituras::Lendo> lendo = std::exchange(leituras.lendo, {});
+    for (const Leituras::Lendo& l : lendo)
+        if (!l.descriptografar) // a region being unscrambled still shows its scrambled text
+            adicionar({Marcas::Retangulo{l.r, Qt::black, 0, true}, l.clip});
+    leituras.lendoRet.reset();
+    concluirAdiado();
 }
 
 void VistaCaptura::esperar(bool sim)

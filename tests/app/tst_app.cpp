@@ -5,12 +5,18 @@
 #include "kit/Icone.h"
 #include "editor/Icones.h" // with the application icon: the two names must not clash
 #include "cloud/Sessao.h"
+#include "editor/vista/Vista.h"
+#include "scrambler/Embaralhar.h"
 #include "tests/app/apoio.h"
+#include "tests/apoio/SemGravar.h"
 
 #include <QClipboard>
 #include <QColorDialog>
+#include <QColorSpace>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QDesktopServices>
@@ -77,6 +83,27 @@ struct SemPastaDePrints {
         f.write(antes);
     }
 };
+
+// The prints in the folder the delegate writes them to.
+QStringList copiasEm(const App& a)
+{
+    return QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")}, QDir::Files);
+}
+
+// The pixels alone, whatever colour space each image names.
+bool mesmosPixels(const QImage& a, const QImage& b)
+{
+    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    x.setColorSpace(y.colorSpace());
+    return x == y;
+}
+
+bool todaPreta(const QImage& img)
+{
+    QImage preta(img.size(), QImage::Format_RGB32);
+    preta.fill(Qt::black);
+    return mesmosPixels(img, preta);
+}
 
 // The clipboard holds the print as a copy leaves it, or still the text the test put there.
 void verificarAreaDeTransferencia(bool comImagem)
@@ -502,6 +529,143 @@ private slots:
         QVERIFY(a.entregas.isEmpty());
     }
 
+    // A finish asked for while its scramble reading runs is a delivery under way, from a capture or from a
+    // pinned print: the quit takes the windows off the screen and waits for the reading within its bound,
+    // then the print leaves scrambled; past the bound the region still being read is covered. Either way the
+    // print is in the prints folder, never plain there, and nothing else is delivered.
+    void fecharComLeituraPendente_data()
+    {
+        QTest::addColumn<bool>("fixada"); // the finish comes from a pinned print
+        QTest::addColumn<Acao>("acao");
+        QTest::addColumn<bool>("noPrazo"); // the reading ends within the quit's bound
+        const QList<std::tuple<const char*, bool, Acao>> fins{
+            {"Return", false, Acao::enviar},       {"Ctrl+C", false, Acao::copiar},
+            {"Ctrl+S", false, Acao::salvar},       {"Ctrl+F", false, Acao::fixar},
+            {"fixada, Ctrl+C", true, Acao::copiar}};
+        for (const auto& [nome, fixada, acao] : fins) {
+            QTest::addRow("%s, leitura no prazo", nome) << fixada << acao << true;
+            QTest::addRow("%s, prazo acabou", nome) << fixada << acao << false;
+        }
+    }
+    void fecharComLeituraPendente()
+    {
+        QFETCH(bool, fixada);
+        QFETCH(Acao, acao);
+        QFETCH(bool, noPrazo);
+        Aviso::esconder();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+        using Promessa = QPromise<std::optional<Embaralhar::Leitura>>;
+        std::shared_ptr<Promessa> promessa;
+        VistaCaptura::leitor = [&promessa](const QImage&, const QRectF&, bool, const QString&) {
+            promessa = std::make_shared<Promessa>();
+            promessa->start();
+            return promessa->future();
+        };
+        const auto volta = qScopeGuard([] { VistaCaptura::leitor = &Embaralhar::lerDepois; });
+        App a;
+        int terminou = 0;
+        a.terminar = [&terminou] { ++terminou; };
+        a.prazoSaida = noPrazo ? 60000 : 0;
+        bool escolheu = false;
+        a.escolherArquivo = [&escolheu](const QString&, const QString&) {
+            escolheu = true;
+            return std::optional<QString>();
+        };
+
+        // A screen with a line of "text" inside the region the scrambler reads.
+        QScreen* tela = QGuiApplication::primaryScreen();
+        QImage foto(tela->geometry().size(), QImage::Format_RGB32);
+        foto.fill(Qt::white);
+        QPainter(&foto).fillRect(QRect(110, 112, 200, 12), Qt::black);
+        const QRectF sel(100, 100, 400, 200), regiao(105, 105, 300, 40);
+        auto* c = new CapturaControlador({FotoTela{tela, foto, 1}}, a.ajustes,
+                                         [&a](Acao x, std::optional<QImage> i, std::optional<QString> l) {
+                                             a.terminouCaptura(x, std::move(i), std::move(l));
+                                         },
+                                         &a.reservaCaptura);
+        c->aoFixar = [&a](VistaCaptura* v, QRectF area) { a.fixar(v, area); };
+        a.controlador = c;
+        a.capturando = true;
+        QPointer<VistaCaptura> v = c->vistas.first();
+        v->testeSelecao(sel, true);
+        QList<QWidget*> janelas{c->janelas.first()};
+        if (fixada) {
+            v->terminar(Acao::fixar);
+            QCOMPARE(a.fixadas.size(), 1);
+            QCOMPARE(a.fixadas.first()->vista, v.data());
+            janelas = {a.fixadas.first()->janela};
+        }
+        v->escolher(Ferramenta::embaralhar, false);
+        v->embaralhar(regiao);
+        QVERIFY(promessa);
+        v->terminar(acao);
+        QCOMPARE(v->fimAdiado(), std::optional<Acao>(acao));
+
+        a.fechar();
+        if (noPrazo) {
+            for (QWidget* j : janelas)
+                QVERIFY(!j->isVisible());
+            QCOMPARE(copiasEm(a), QStringList{});
+            QCoreApplication::processEvents();
+            QCOMPARE(terminou, 0); // the reading may still end
+            Embaralhar::Leitura leitura;
+            leitura.r = regiao;
+            leitura.px = *Embaralhar::Pixels::de(foto.copy(regiao.toRect()));
+            leitura.linhas = {{QStringLiteral("mesa bola"), QRectF(110, 110, 200, 16), {}}};
+            promessa->addResult(leitura);
+            promessa->finish();
+        }
+        QTRY_COMPARE(terminou, 1);
+        QCOMPARE(copiasEm(a).size(), 1);
+        const QImage print(QDir(a.ajustes.pasta).filePath(copiasEm(a).first()));
+        QCOMPARE(print.size(), sel.size().toSize());
+        const QRect lida = regiao.translated(-sel.topLeft()).toRect();
+        QVERIFY2(!mesmosPixels(print.copy(lida), foto.copy(regiao.toRect())), "the region is not left plain");
+        QCOMPARE(todaPreta(print.copy(lida)), !noPrazo); // covered, or scrambled
+        QVERIFY(mesmosPixels(print.copy(0, 0, 400, 4), foto.copy(100, 100, 400, 4))); // the rest as it was
+        QVERIFY(!escolheu);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
+        QCOMPARE(avisoAtual().first, QString());
+        QVERIFY(a.fixadas.isEmpty());
+    }
+
+    // The print of an open save dialog and one whose copy is still being encoded are deliveries under way too:
+    // the quit writes them to the prints folder, as it does for an upload under way.
+    void fecharDuranteSalvarOuCopiar_data()
+    {
+        QTest::addColumn<bool>("salvar");
+        QTest::newRow("Salvar como aberto") << true;
+        QTest::newRow("cópia codificando") << false;
+    }
+    void fecharDuranteSalvarOuCopiar()
+    {
+        QFETCH(bool, salvar);
+        // Large enough that its encoding is still running when the quit comes right after the copy began.
+        QImage imagem(3000, 2000, QImage::Format_RGB32);
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                imagem.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+        App a;
+        int terminou = 0;
+        a.terminar = [&terminou] { ++terminou; };
+        if (salvar) {
+            a.escolherArquivo = [&a](const QString&, const QString&) {
+                a.fechar(); // while the dialog is open; the quit closes it unanswered
+                return std::optional<QString>();
+            };
+            QCoro::waitFor(a.salvarComo(imagem));
+        } else {
+            QCoro::Task<> copia = a.copiarEAvisar(imagem, false);
+            QCOMPARE(a.entregas.size(), 1); // still encoding
+            a.fechar();
+            QCoro::waitFor(copia);
+        }
+        QCOMPARE(terminou, 1);
+        QCOMPARE(copiasEm(a).size(), 1);
+        QVERIFY(mesmosPixels(QImage(QDir(a.ajustes.pasta).filePath(copiasEm(a).first())), imagem));
+        QVERIFY(a.entregas.isEmpty());
+    }
+
     void envioFalha()
     {
         QFETCH(QString, codigo);
@@ -775,20 +939,62 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
         auto volta = qScopeGuard([] { App::executavel.clear(); });
         App a;
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         QVERIFY(!QFile::exists(App::arquivoAutostart())); // the build's own copy is not installed
         App::executavel = exe;
         QVERIFY(App::instalado());
-        a.iniciarComMac(true);
+        a.iniciarComSistema(true);
         const QByteArray texto = ler(App::arquivoAutostart());
         const QByteArray linha = "\nExec=\"" + QFileInfo(dir.path()).canonicalFilePath().toUtf8() + exec.toUtf8() + '\n';
         QVERIFY2(texto.contains(linha), texto);
         QVERIFY(a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("1"));
-        a.iniciarComMac(false);
+        a.iniciarComSistema(false);
         QVERIFY(!QFile::exists(App::arquivoAutostart()));
         QVERIFY(!a.iniciarLigado);
         QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), QStringLiteral("0"));
+    }
+
+    // config.txt refuses the "iniciar" key: the entry in the autostart folder stays as it was, one
+    // that cannot be read included (once removed or replaced, it could not be put back).
+    void inicioSemChave_data()
+    {
+        QTest::addColumn<bool>("ligar");
+        QTest::newRow("desligar") << false;
+        QTest::newRow("ligar") << true;
+    }
+    void inicioSemChave()
+    {
+        QFETCH(bool, ligar);
+        QTemporaryDir dir;
+        App::executavel = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), App::executavel));
+        const QString entrada = App::arquivoAutostart();
+        auto volta = qScopeGuard([&] {
+            App::executavel.clear();
+            QFile::remove(entrada);
+        });
+        const QByteArray antes = "[Desktop Entry]\nType=Application\nName=Retratito\nExec=/opt/outro/retratito\n";
+        QVERIFY(QDir().mkpath(QFileInfo(entrada).path()));
+        QVERIFY(App::gravarSeguro(entrada, antes));
+        QCOMPARE(Guarda::config({{QStringLiteral("iniciar"), ligar ? QStringLiteral("0") : QStringLiteral("1")}}),
+                 std::nullopt);
+        const QByteArray configAntes = ler(Guarda::pasta() + QStringLiteral("/config.txt"));
+        App a;
+        a.iniciarLigado = !ligar;
+        {
+            QVERIFY(QFile::setPermissions(entrada, {}));
+            SemGravar trava(Guarda::pasta(), SemGravar::Trava::arquivos);
+            QVERIFY2(trava.recusa(), "config.txt ainda aceita gravar");
+            QVERIFY2(!QFile(entrada).open(QIODevice::ReadOnly), "a entrada ainda se deixa ler");
+            const App::FalhaInicio esperada{App::FalhaInicio::Onde::config, Guarda::Falha::arquivoSemPermissao};
+            QCOMPARE(a.iniciarComSistema(ligar), std::optional(esperada));
+            QCOMPARE(a.iniciarLigado, !ligar);
+        }
+        QVERIFY2(QFile::exists(entrada), "a entrada sumiu");
+        QVERIFY(QFile::setPermissions(entrada, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(ler(entrada), antes);
+        QCOMPARE(ler(Guarda::pasta() + QStringLiteral("/config.txt")), configAntes);
     }
 };
 

@@ -3,16 +3,24 @@
 #include "nucleo/Guarda.h"
 #include "platform/CapturaX11.h"
 #include "cloud/Sessao.h"
+#include "editor/Barra.h"
+#include "editor/vista/Vista.h"
 #include "tests/apoio/X11.h"
 
+#include <QColorSpace>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -132,6 +140,123 @@ void fecharEscolha(qint64 pid)
     xcb_send_event(x(), 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(x());
     QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 0, 10000);
+}
+
+// Threads of the process that carry its own name: the main one, and once a reading has begun the scrambler's
+// and the recogniser's (Qt and the libraries name theirs).
+int threadsProprias(qint64 pid)
+{
+    const QString tarefas = QStringLiteral("/proc/%1/task").arg(pid);
+    int n = 0;
+    for (const QString& t : QDir(tarefas).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tarefas + u'/' + t + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "retratito")
+            ++n;
+    }
+    return n;
+}
+
+// A page of black text on white over most of the left screen, as a person would scramble.
+struct Pagina : QWidget {
+    Pagina()
+    {
+        setWindowFlag(Qt::FramelessWindowHint);
+        setStyleSheet(QStringLiteral("background: white; color: black"));
+        setGeometry(area);
+        auto* texto = new QLabel(this);
+        QFont f = texto->font();
+        f.setPixelSize(24);
+        texto->setFont(f);
+        QStringList linhas;
+        const QStringList frases{
+            QStringLiteral("O relatório de vendas do trimestre ficou pronto ontem à noite."),
+            QStringLiteral("Senha provisória da conta corporativa enviada por mensagem."),
+            QStringLiteral("Reunião com o cliente marcada para quinta-feira às dez horas."),
+            QStringLiteral("O contrato novo prevê pagamento em três parcelas mensais."),
+        };
+        for (int i = 0; i < quantas; ++i)
+            linhas << frases[i % frases.size()];
+        texto->setText(linhas.join(u'\n'));
+        texto->setGeometry(20, 10, area.width() - 40, area.height() - 20);
+        texto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        passo = QFontMetrics(f).lineSpacing();
+    }
+    // The lines of text, in the coordinates of a selection whose top-left corner is `origem` (global points).
+    QList<QRect> linhas(const QPoint& origem) const
+    {
+        QList<QRect> r;
+        for (int k = 0; k < quantas; ++k)
+            r << QRect(area.x() + 20, area.y() + 10 + k * passo, area.width() - 40, passo).translated(-origem);
+        return r;
+    }
+    static constexpr QRect area{40, 60, 1200, 1300};
+    static constexpr int quantas = 40;
+    int passo = 0;
+};
+
+// Where the editor's strip puts the scramble tool's padlock for selection `s` (global points) on the screen
+// that holds it: the same strip laid out in this process.
+QPoint cadeado(const QRect& s)
+{
+    QScreen* tela = QGuiApplication::screenAt(s.center());
+    const QRect g = tela->geometry();
+    Ajustes aj;
+    VistaCaptura v(QRect(QPoint(), g.size()), FotoTela{tela, QImage(g.size(), QImage::Format_RGB32), 1}, aj);
+    v.testeSelecao(QRectF(s.translated(-g.topLeft())), true);
+    v.posicionarBarra();
+    const QWidget* b = v.botaoDe(Ferramenta::embaralhar);
+    return b->mapTo(&v, b->rect().center()) + g.topLeft();
+}
+
+// A drag over `r`: from its top-left corner to its far one.
+void arrastar(const QRect& r)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", QString::number(r.x()), QString::number(r.y()), "mousedown", "1", "mousemove",
+                       QString::number(r.center().x()), QString::number(r.center().y()), "mousemove",
+                       QString::number(r.x() + r.width()), QString::number(r.y() + r.height()), "mouseup", "1"});
+}
+
+// The prints the program left in the prints folder.
+QStringList prints()
+{
+    return QDir(Guarda::pastaPrints()).entryList({QStringLiteral("Retratito_*")}, QDir::Files);
+}
+
+// Whatever colour space each names.
+bool mesmosPixels(const QImage& a, const QImage& b)
+{
+    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    x.setColorSpace(y.colorSpace());
+    return x == y;
+}
+
+// Each line of the page inside `regiao` (both in the coordinates of the images) differs from the screen as it
+// was (`plano`) in `print`: scrambled or covered, never left plain. Both images hold the selection at one
+// pixel per point.
+bool nadaSimples(const QImage& print, const QImage& plano, const QList<QRect>& linhas, const QRect& regiao)
+{
+    const QImage a = print.convertToFormat(QImage::Format_RGB32), b = plano.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size()) {
+        qWarning("print %dx%d, tela %dx%d", a.width(), a.height(), b.width(), b.height());
+        return false;
+    }
+    int vistas = 0;
+    for (const QRect& linha : linhas) {
+        const QRect r = linha & regiao & a.rect();
+        if (r.height() < linha.height() / 2)
+            continue;
+        qint64 diferentes = 0, total = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++total)
+                diferentes += a.pixel(x, y) != b.pixel(x, y);
+        if (diferentes * 50 < total) { // under 2 %: the line is there as it was
+            qWarning("a linha em y %d ficou como estava (%lld de %lld pixels mudaram)", r.top(), diferentes, total);
+            return false;
+        }
+        ++vistas;
+    }
+    return vistas > 0;
 }
 
 struct Programa {
@@ -361,6 +486,142 @@ private slots:
         QFile f(config);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("\natalho1=")); // sorted: "abrirLink" comes first
+    }
+
+    // Every moment of a quit keeps the print a finish asked for, in the prints folder, with nothing that was
+    // meant to be scrambled left plain, and ends with exit 0. A finish that waits for its scramble reading
+    // waits for it within the quit's bound, else its unread regions are covered. The process's first reading
+    // makes the recogniser's engines: a quit then must not leave a thread inside the recogniser while exit()
+    // tears it down, so those rows repeat the quit at several moments of it, with and without a finish.
+    void fecharNoMeio_data()
+    {
+        QTest::addColumn<QString>("fim");      // the keys that finish: "" none
+        QTest::addColumn<bool>("embaralha");   // a scramble drag before the finish
+        QTest::addColumn<bool>("paginaToda");  // over the whole page (a large region, read in bands)
+        QTest::addColumn<QList<int>>("esperas"); // ms from the finish to the signal, one process each
+        QTest::addColumn<int>("janelas");      // the program's windows once the finish is under way; -1: not waited for
+        QTest::newRow("leitura depois de Return") << "Return" << true << false << QList<int>{300} << -1;
+        QTest::newRow("leitura depois de Ctrl+C") << "ctrl+c" << true << false << QList<int>{300} << -1;
+        QTest::newRow("leitura depois de Ctrl+S") << "ctrl+s" << true << false << QList<int>{300} << -1;
+        QTest::newRow("Salvar como aberto") << "ctrl+s" << false << false << QList<int>{0} << 1;
+        QTest::newRow("envio na escolha da conta") << "Return" << false << false << QList<int>{0} << 1;
+        QTest::newRow("primeira leitura, fechar em seguida") << "Return" << true << true
+                                                              << QList<int>{0, 200, 500, 1000, 2000} << -1;
+        QTest::newRow("arrasto sem fim, fechar logo") << "" << true << true << QList<int>{0, 0, 100, 300, 600} << -1;
+    }
+    void fecharNoMeio()
+    {
+        QFETCH(QString, fim);
+        QFETCH(bool, embaralha);
+        QFETCH(bool, paginaToda);
+        QFETCH(QList<int>, esperas);
+        QFETCH(int, janelas);
+        Pagina pagina;
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        const QRect selecao = Pagina::area.adjusted(10, 10, -10, -10);
+        const QRect regiao = paginaToda ? selecao.adjusted(10, 10, -10, -10)
+                                        : QRect(selecao.topLeft() + QPoint(10, 10), QSize(600, 100));
+        QImage plano;
+        QTRY_VERIFY_WITH_TIMEOUT(qGray((plano = CapturaX11::capturar({selecao}).value(0)).pixel(0, 0)) == 255, 10000);
+        const QPoint padlock = cadeado(selecao);
+        for (int espera : esperas) {
+            QDir(Guarda::pastaPrints()).removeRecursively();
+            Programa r;
+            r.iniciarSemConta({QStringLiteral("--bandeja")});
+            if (QTest::currentTestFailed())
+                return;
+            const qint64 pid = r.p.processId();
+            // The page painted again where the chooser was.
+            QTRY_VERIFY_WITH_TIMEOUT(CapturaX11::capturar({selecao}).value(0) == plano, 10000);
+            tecla(QStringLiteral("super+shift+x"));
+            QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+            arrastar(selecao);
+            if (embaralha) {
+                // The padlock chooses the tool and opens the password panel; Escape closes the panel.
+                QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(padlock.x()),
+                                                              QString::number(padlock.y()), "click", "1"});
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 3, 10000);
+                tecla(QStringLiteral("Escape"));
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+                arrastar(regiao);
+                QTRY_VERIFY_WITH_TIMEOUT(threadsProprias(pid) > 1, 10000); // the reading has begun
+            }
+            if (!fim.isEmpty())
+                tecla(fim);
+            if (janelas >= 0) // the save dialog, or the chooser the upload opens
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), janelas, 10000);
+            QTest::qWait(espera);
+            QElapsedTimer relogio;
+            relogio.start();
+            r.encerrar();
+            qInfo("espera %d ms: saiu em %lld ms", espera, relogio.elapsed());
+            if (QTest::currentTestFailed())
+                return;
+            if (fim.isEmpty()) {
+                QCOMPARE(prints(), QStringList{}); // a capture not finished is dropped
+                continue;
+            }
+            QCOMPARE(prints().size(), 1);
+            const QImage print(QDir(Guarda::pastaPrints()).filePath(prints().first()));
+            QCOMPARE(print.size(), selecao.size());
+            if (embaralha)
+                QVERIFY(nadaSimples(print, plano, pagina.linhas(selecao.topLeft()), regiao.translated(-selecao.topLeft())));
+            else
+                QVERIFY(mesmosPixels(print, plano));
+        }
+    }
+
+    // A config.txt that is not a regular file within the bound: the program starts on the defaults
+    // (the default shortcut held), ends through its own quit and leaves the path as it was.
+    void configNaoRegular_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link para /dev/zero") << "zero";
+        QTest::newRow("acima do limite") << "acima";
+    }
+    void configNaoRegular()
+    {
+        QFETCH(QString, caso);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/Retratito/config.txt");
+        QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+        QFile::remove(config);
+        auto tirar = qScopeGuard([&] { QFile::remove(config); });
+        const QByteArray nome = QFile::encodeName(config);
+        // Read, this would take Print Screen away.
+        QByteArray grande = "atalho2=nenhum\n";
+        grande += QByteArray(Guarda::limiteConfig - grande.size(), '#') + '\n';
+        if (caso == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(nome.constData(), 0600), 0);
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), config));
+        } else {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(grande), grande.size());
+        }
+
+        Programa r;
+        r.iniciarSemConta({QStringLiteral("--bandeja")});
+        if (QTest::currentTestFailed())
+            return;
+        r.encerrar();
+        if (QTest::currentTestFailed())
+            return;
+        struct stat st {};
+        QCOMPARE(lstat(nome.constData(), &st), 0);
+        if (caso == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(S_ISLNK(st.st_mode));
+            QCOMPARE(QFileInfo(config).symLinkTarget(), QStringLiteral("/dev/zero"));
+        } else {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == grande);
+        }
     }
 
     void inicioQuieto_data()

@@ -2,6 +2,7 @@
 // through `--teste-atualizar` from application folders in a temporary folder, against releases the
 // stand-in's site serves (tampered ones refused, a good one swapped in).
 #include "cloud/Config.h"
+#include "tests/apoio/Gotejador.h"
 #include "updater/Atualizador.h"
 
 #include <QCryptographicHash>
@@ -117,13 +118,14 @@ struct Saida {
     QByteArray erro;
 };
 
-Saida rodarPrograma(const QString& exe, const QStringList& args, const QProcessEnvironment& amb)
+// Waits with the event loop running, as a server of the test itself may be what the program talks to.
+Saida rodarPrograma(const QString& exe, const QStringList& args, const QProcessEnvironment& amb, int espera = 120000)
 {
     QProcess p;
     p.setProcessEnvironment(amb);
     p.start(exe, args);
     Saida s;
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForStarted(espera) || !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, espera)) {
         p.kill();
         p.waitForFinished();
         s.erro = "não terminou";
@@ -228,7 +230,8 @@ public:
         return l;
     }
 
-    Saida rodar(const QString& endereco, const QString& exe = {}, const QMap<QString, QString>& extras = {}) const
+    Saida rodar(const QString& endereco, const QString& exe = {}, const QMap<QString, QString>& extras = {},
+                int espera = 120000) const
     {
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
         for (auto it = extras.cbegin(); it != extras.cend(); ++it)
@@ -236,7 +239,7 @@ public:
         amb.insert(QStringLiteral("TMPDIR"), tmp());
         amb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return rodarPrograma(exe.isEmpty() ? p() + QStringLiteral("/bin/retratito") : exe,
-                             {QStringLiteral("--teste-atualizar"), endereco}, amb);
+                             {QStringLiteral("--teste-atualizar"), endereco}, amb, espera);
     }
 
     // Work and staging folders left behind.
@@ -799,6 +802,55 @@ private slots:
                  info(QStringLiteral("app.retratito.Retratito"), trocou ? versaoNova : versaoRodando));
         if (!trocou)
             QVERIFY(ler(c.p() + QStringLiteral("/bin/retratito")) == exeAntes);
+        site.pedidos();
+    }
+
+    // A site that drips the notice or the archive, a byte every 0.1 s (400 bytes of notice, a release of a few
+    // hundred): with a floor window of 1 s the check finds no notice and the download fails as the time-out fails
+    // it (Qt's own message, translated), long before the drip ends; nothing is left behind and the running
+    // folder stays as it was. Whole, the notice says "up to date" and the release is swapped in.
+    void lento_data()
+    {
+        QTest::addColumn<bool>("baixar");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::newRow("aviso gota a gota") << false << QStringList{"sem aviso de versão"};
+        QTest::newRow("download gota a gota") << true << QStringList{"passo: baixando", "recusado: Operação cancelada"};
+    }
+    void lento()
+    {
+        QFETCH(bool, baixar);
+        QFETCH(QStringList, linhas);
+        Cena c;
+        QVERIFY(c.instalar(exeChave()));
+        Gotejador g;
+        QVERIFY(g.abrir());
+        QString endereco = g.raiz() + avisoCaminho;
+        if (baixar) {
+            // A release that would be accepted, so only the drip can fail it.
+            QVERIFY(c.montar());
+            auto l = c.publicar(c.lancamento(), site.base + QStringLiteral("/retratito/baixar"));
+            QVERIFY(l);
+            l->aviso[QLatin1String("url")] = g.raiz() + u'/' + l->nome;
+            site.servir(avisoCaminho, QJsonDocument(l->aviso).toJson());
+            endereco = site.base + avisoCaminho;
+            const QByteArray cabeca = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(l->tar.size()) + "\r\n\r\n";
+            g.gotas = QList<QByteArray>{cabeca} + Gotejador::bytes(l->tar);
+        } else {
+            // Whole, it would say the running version is the newest.
+            QByteArray aviso = R"({"versao":"1.0.0"})";
+            aviso += QByteArray(400 - aviso.size(), ' ');
+            g.gotas = QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n"} + Gotejador::bytes(aviso);
+        }
+        const QByteArray exeAntes = ler(c.p() + QStringLiteral("/bin/retratito"));
+
+        const QMap<QString, QString> janela{{QStringLiteral("RETRATITO_JANELA_REDE"), QStringLiteral("1000")}};
+        const Saida s = c.rodar(endereco, {}, janela, 30000);
+        QVERIFY2(s.linhas == QStringList{"este app: versão 1.0.0 podeTrocar=true"} + linhas,
+                 qPrintable(s.linhas.join(u'\n') + u'\n' + QString::fromUtf8(s.erro)));
+        QCOMPARE(s.status, baixar ? 1 : 2);
+        QCOMPARE(c.sobras(), QStringList());
+        QCOMPARE(ler(c.p() + QStringLiteral("/retratito.info")), info(QStringLiteral("app.retratito.Retratito"), versaoRodando));
+        QVERIFY(ler(c.p() + QStringLiteral("/bin/retratito")) == exeAntes);
         site.pedidos();
     }
 

@@ -3,6 +3,7 @@
    sondas.py janela EXE
    sondas.py janela-preta EXE
    sondas.py janelas EXE PASTA"""
+import os
 import re
 import struct
 import subprocess
@@ -92,6 +93,27 @@ def janelas(exe, pasta):
             falha("%s: imagem %r, esperava %dx%d" % (nome, tamanho_png(pasta + "/" + nome), 2 * w, 2 * h))
 
 
+def janelas_sem_gravar(exe, pasta):
+    """A picture that cannot be written (a full disk, a name taken by a folder) is said and fails the run;
+    the others are still written."""
+    os.makedirs(pasta)
+    os.symlink("/dev/full", pasta + "/configuracoes.png")
+    os.mkdir(pasta + "/boas-vindas.png")
+    rc, linhas = rodar([exe, "--teste-janelas", pasta])
+    if rc != 1:
+        falha("sem gravar: saiu com %d" % rc)
+    falhas = set()
+    for l in linhas:
+        m = re.fullmatch(r"FALHOU: (.+)/(\S+\.png): .+", l)
+        if m and m[1] == pasta:
+            falhas.add(m[2])
+        elif not re.fullmatch(r"aviso\.png \d+x\d+", l):
+            falha("sem gravar: linha inesperada: %r" % l)
+    if falhas != {"configuracoes.png", "boas-vindas.png"}:
+        falha("sem gravar: falhas %r" % sorted(falhas))
+    tamanho_png(pasta + "/aviso.png")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "janela":
         janela(sys.argv[2])
@@ -99,4 +121,5 @@ if __name__ == "__main__":
         janela_preta(sys.argv[2])
     else:
         janelas(sys.argv[2], sys.argv[3])
+        janelas_sem_gravar(sys.argv[2], sys.argv[3] + "-sem-gravar")
     print("ok")

@@ -301,7 +301,7 @@ private slots:
         cfg->pasta->setText(texto);
         cfg->t2->mudarValor(std::nullopt);
         bool salvou = false;
-        cfg->salvo = [&]() -> Guarda::Gravacao {
+        cfg->salvo = [&]() -> std::optional<QString> {
             salvou = true;
             return std::nullopt;
         };
@@ -554,6 +554,108 @@ private slots:
         else
             QCOMPARE(marcado(), !antes);
         QFile::remove(App::arquivoAutostart());
+    }
+
+    // The login item with the autostart folder read-only, from the tray and from the window: the
+    // message names the item and its folder, not the settings folder; the window's other settings
+    // are written and in force, the "iniciar" key and the entry stay as they were; once the folder
+    // is writable the same action goes through.
+    void inicioRecusado_data()
+    {
+        QTest::addColumn<bool>("janela");
+        QTest::addColumn<bool>("ligar");
+        QTest::newRow("menu, ligar") << false << true;
+        QTest::newRow("menu, desligar") << false << false;
+        QTest::newRow("janela, ligar") << true << true;
+        QTest::newRow("janela, desligar") << true << false;
+    }
+    void inicioRecusado()
+    {
+        QFETCH(bool, janela);
+        QFETCH(bool, ligar);
+        cfg.reset();
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        App::executavel = exe;
+        const QString entrada = App::arquivoAutostart();
+        const QString pastaEntrada = QFileInfo(entrada).path();
+        auto volta = qScopeGuard([&] {
+            App::executavel.clear();
+            QFile::remove(entrada);
+        });
+        QFile::remove(entrada);
+        QVERIFY(QDir().mkpath(pastaEntrada));
+        QCOMPARE(Ajustes().salvar(), std::nullopt);
+        Aviso::esconder();
+
+        App app;
+        app.atalhos = std::make_unique<Atalhos>([] {}, std::nullopt, std::nullopt);
+        app.menu = new QMenu;
+        if (!ligar)
+            QCOMPARE(app.iniciarComSistema(true), std::nullopt);
+        auto marcado = [&] {
+            app.montarMenu();
+            for (QAction* a : app.menu->actions())
+                if (a->text() == QLatin1String("Abrir junto com o sistema"))
+                    return a->isChecked();
+            qFatal("sem a entrada");
+        };
+        auto agir = [&] {
+            if (janela) {
+                if (!app.janelaConfig)
+                    app.abrirConfig();
+                QVERIFY(QTest::qWaitForWindowExposed(app.janelaConfig->janela.get()));
+                app.janelaConfig->cbIniciar->setChecked(ligar);
+                app.janelaConfig->cbAvisos->setChecked(false);
+                botao(app.janelaConfig->janela.get(), QStringLiteral("Salvar"))->click();
+            } else {
+                app.montarMenu();
+                for (QAction* a : app.menu->actions())
+                    if (a->text() == QLatin1String("Abrir junto com o sistema"))
+                        a->trigger();
+            }
+        };
+        const QByteArray configAntes = lerConfig();
+        const QString chaveAntes = Guarda::config().value(QStringLiteral("iniciar"));
+
+        {
+            SemGravar trava(pastaEntrada, SemGravar::Trava::pasta);
+            QVERIFY2(trava.recusa(), "a pasta de inicialização automática ainda aceita gravar");
+            agir();
+            QCOMPARE(app.iniciarLigado, !ligar);
+            QCOMPARE(QFile::exists(entrada), !ligar);
+            QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), chaveAntes);
+            if (janela) {
+                QVERIFY(app.janelaConfig);
+                QVERIFY(app.janelaConfig->janela->isVisible());
+                QCOMPARE(app.janelaConfig->aviso->text(),
+                         QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" ficou como "
+                                        "estava: a pasta de inicialização automática não deixa gravar."));
+                QCOMPARE(Aviso::atual(), nullptr);
+                QVERIFY(!app.ajustes.avisos); // the rest of the save is in force, in memory and in the file
+                QVERIFY(!Ajustes::ler().avisos);
+                QCOMPARE(app.janelaConfig->cbIniciar->isChecked(), ligar); // waits for another try
+            } else {
+                const QPair<QString, QString> esperado{
+                    QStringLiteral("Não deu para mudar \"Abrir junto com o sistema\""),
+                    QStringLiteral("A pasta de inicialização automática não deixa gravar.\n") + pastaEntrada};
+                QCOMPARE(avisoAtual(), esperado);
+                QCOMPARE(lerConfig(), configAntes);
+                QCOMPARE(marcado(), !ligar);
+            }
+            Aviso::esconder();
+        }
+
+        agir();
+        QCOMPARE(app.iniciarLigado, ligar);
+        QCOMPARE(QFile::exists(entrada), ligar);
+        QCOMPARE(Guarda::config().value(QStringLiteral("iniciar")), ligar ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(Aviso::atual(), nullptr);
+        if (janela)
+            QVERIFY(!app.janelaConfig);
+        else
+            QCOMPARE(marcado(), ligar);
     }
 
     // Opening leaves the keyboard with no control: typing records nothing and edits nothing.

@@ -26,6 +26,36 @@ inline Troca trocar(quint16 porta, const QByteArray& pedido)
     return t;
 }
 
+// The start the other process's scripts share: argv is port, 4 or 6, request; exit 3 when the
+// machine has no IPv6.
+inline const QString conectarEmPython = QStringLiteral(R"(
+import socket, sys
+seis = sys.argv[2] == '6'
+try:
+    s = socket.socket(socket.AF_INET6 if seis else socket.AF_INET)
+except OSError:
+    sys.exit(3)
+s.settimeout(10)
+s.connect(('::ffff:127.0.0.1' if seis else '127.0.0.1', int(sys.argv[1])))
+)");
+
+// Starts `script` in Debian's python3 (by its full path, so no per-user interpreter stands in), as
+// user `uid` through setpriv when given (which needs root).
+inline void iniciarPython(QProcess& p, const QString& script, quint16 porta, const QByteArray& pedido, bool ipv6,
+                          std::optional<uint> uid)
+{
+    QStringList args{QStringLiteral("-I"), QStringLiteral("-c"), script, QString::number(porta),
+                     ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)};
+    QString programa = QStringLiteral("/usr/bin/python3");
+    if (uid) {
+        args = QStringList{QStringLiteral("--reuid=%1").arg(*uid), QStringLiteral("--regid=%1").arg(*uid),
+                           QStringLiteral("--clear-groups"), programa}
+               + args;
+        programa = QStringLiteral("setpriv");
+    }
+    p.start(programa, args);
+}
+
 // The same exchange made by another process: Debian's python3 (by its full path, so no per-user
 // interpreter stands in) connects over IPv4, or over an IPv6 socket to ::ffff:127.0.0.1, sends the
 // request and reads until the listener closes. With `uid` it runs as that user through setpriv,
@@ -37,16 +67,7 @@ struct TrocaDeFora : Troca {
 
 inline TrocaDeFora trocarDeFora(quint16 porta, const QByteArray& pedido, bool ipv6, std::optional<uint> uid = {})
 {
-    static const char* script = R"(
-import socket, sys
-seis = sys.argv[2] == '6'
-try:
-    s = socket.socket(socket.AF_INET6 if seis else socket.AF_INET)
-except OSError:
-    sys.exit(3)
-s.settimeout(10)
-s.connect(('::ffff:127.0.0.1' if seis else '127.0.0.1', int(sys.argv[1])))
-s.sendall(sys.argv[3].encode('latin-1'))
+    static const QString script = conectarEmPython + QStringLiteral(R"(s.sendall(sys.argv[3].encode('latin-1'))
 resposta = b''
 try:
     while True:
@@ -57,19 +78,9 @@ try:
 except ConnectionResetError:
     pass
 sys.stdout.buffer.write(resposta)
-)";
-    QStringList args{QStringLiteral("-I"), QStringLiteral("-c"), QString::fromLatin1(script), QString::number(porta),
-                     ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)};
-    QString programa = QStringLiteral("/usr/bin/python3");
-    if (uid) {
-        args.prepend(programa);
-        args = QStringList{QStringLiteral("--reuid=%1").arg(*uid), QStringLiteral("--regid=%1").arg(*uid),
-                           QStringLiteral("--clear-groups")}
-               + args;
-        programa = QStringLiteral("setpriv");
-    }
+)");
     QProcess p;
-    p.start(programa, args);
+    iniciarPython(p, script, porta, pedido, ipv6, uid);
     TrocaDeFora t;
     // The listener under test runs in this thread: wait with the event loop turning.
     if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000)) {
@@ -81,4 +92,35 @@ sys.stdout.buffer.write(resposta)
     t.saida = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     t.fechou = t.saida == 0;
     return t;
+}
+
+// Another user's process that sends the whole request and closes at once, without waiting for an
+// answer: it waits until the kernel lists its closed socket with no owner left, as inode 0 and uid 0
+// (what a listener running as root once took for its own), then ends. The wait does not turn the event loop, so a listener in this thread
+// looks at the connection only after that. Gives python's exit code: 0 done, 3 no IPv6, 4 the
+// socket never showed so; -1 when it did not end.
+inline int enviarEFechar(quint16 porta, const QByteArray& pedido, bool ipv6, uint uid)
+{
+    static const QString script = conectarEmPython + QStringLiteral(R"(import time
+nossa, dele = ':%04X' % s.getsockname()[1], ':%04X' % int(sys.argv[1])
+s.sendall(sys.argv[3].encode('latin-1'))
+s.close()
+fim = time.monotonic() + 10
+while time.monotonic() < fim:
+    for nome in ('/proc/net/tcp', '/proc/net/tcp6'):
+        for linha in open(nome).read().splitlines()[1:]:
+            c = linha.split()
+            if len(c) > 9 and c[1].endswith(nossa) and c[2].endswith(dele) and c[7] == '0' and c[9] == '0':
+                sys.exit(0)
+    time.sleep(0.005)
+sys.exit(4)
+)");
+    QProcess p;
+    iniciarPython(p, script, porta, pedido, ipv6, uid);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

@@ -194,49 +194,74 @@ private slots:
 
     // The page's address (port and state) is on command lines every account can read, so only this
     // user's processes may call back. Another user's callback, or one whose owner cannot be told, is
-    // closed before a byte of it is read, and the real callback still wins afterwards.
+    // closed before a byte of it is read, and the real callback still wins afterwards. Each case with
+    // the kernel's socket lookup and with the tables read where that lookup is refused.
     void donoDaConexao_data()
     {
-        QTest::addColumn<QString>("quem"); // "eu", "outro" (uid 65534) or "desconhecido"
+        QTest::addColumn<QString>("quem"); // "eu", "outro" (uid 65534), "outro que fecha" or "desconhecido"
         QTest::addColumn<bool>("ipv6");    // an IPv6 socket to ::ffff:127.0.0.1
-        QTest::newRow("mesmo usuário") << "eu" << false;
-        QTest::newRow("mesmo usuário, IPv6 mapeado") << "eu" << true;
-        QTest::newRow("outro usuário") << "outro" << false;
-        QTest::newRow("outro usuário, IPv6 mapeado") << "outro" << true;
-        QTest::newRow("dono desconhecido") << "desconhecido" << false;
+        QTest::addColumn<bool>("tabelas"); // owners from the TCP tables alone
+        for (const bool tabelas : {false, true}) {
+            const char* leitor = tabelas ? ", tabelas" : "";
+            QTest::addRow("mesmo usuário%s", leitor) << "eu" << false << tabelas;
+            QTest::addRow("mesmo usuário, IPv6 mapeado%s", leitor) << "eu" << true << tabelas;
+            QTest::addRow("outro usuário%s", leitor) << "outro" << false << tabelas;
+            QTest::addRow("outro usuário, IPv6 mapeado%s", leitor) << "outro" << true << tabelas;
+            // Sent whole and closed before the listener looks: the socket has no owner left, and
+            // the kernel may say uid 0 for it, which a program running as root would take for its own.
+            QTest::addRow("outro usuário que envia e fecha%s", leitor) << "outro que fecha" << false << tabelas;
+            QTest::addRow("outro usuário que envia e fecha, IPv6 mapeado%s", leitor) << "outro que fecha" << true << tabelas;
+        }
+        QTest::newRow("dono desconhecido") << "desconhecido" << false << false;
     }
     void donoDaConexao()
     {
         QFETCH(QString, quem);
         QFETCH(bool, ipv6);
-        if (quem == "outro" && ::geteuid() != 0)
+        QFETCH(bool, tabelas);
+        if (quem.startsWith("outro") && ::geteuid() != 0)
             QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
         Tentativa t;
-        if (quem == "desconhecido")
-            t.login.dono = [](const QTcpSocket&) { return std::optional<uint>(); };
+        const auto leitor = tabelas ? &LoginNavegador::donoNasTabelas : &LoginNavegador::donoDaPonta;
+        bool semDono = quem == "desconhecido";
+        int vistas = 0;
+        t.login.dono = [&](const QTcpSocket& s) {
+            ++vistas;
+            return semDono ? std::nullopt : leitor(s);
+        };
         t.comecar();
         QVERIFY(t.escutando());
         const quint16 porta = t.login.porta();
 
         // The right state and a token: only who calls can make it fail.
-        const TrocaDeFora r = trocarDeFora(porta, t.boa("AMf-" + quem.toLatin1()), ipv6,
-                                           quem == "outro" ? std::optional<uint>(65534) : std::nullopt);
-        if (r.saida == 3)
-            QSKIP("sem IPv6 nesta máquina");
-        QVERIFY2(r.fechou, r.erro.constData());
-        if (quem == "eu") {
-            QVERIFY(r.resposta.startsWith(cabecaBoa));
-            QVERIFY(t.terminou());
-            QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-eu")));
-            return;
+        const QByteArray pedido = t.boa("AMf-" + quem.toLatin1().replace(' ', '-'));
+        if (quem == "outro que fecha") {
+            const int saida = enviarEFechar(porta, pedido, ipv6, 65534);
+            if (saida == 3)
+                QSKIP("sem IPv6 nesta máquina");
+            QCOMPARE(saida, 0);
+            QVERIFY(QTest::qWaitFor([&] { return vistas == 1; }, 5000));
+        } else {
+            const TrocaDeFora r =
+                trocarDeFora(porta, pedido, ipv6, quem == "outro" ? std::optional<uint>(65534) : std::nullopt);
+            if (r.saida == 3)
+                QSKIP("sem IPv6 nesta máquina");
+            QVERIFY2(r.fechou, r.erro.constData());
+            if (quem == "eu") {
+                QVERIFY(r.resposta.startsWith(cabecaBoa));
+                QVERIFY(t.terminou());
+                QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-eu")));
+                return;
+            }
+            QCOMPARE(r.resposta, QByteArray());
         }
-        QCOMPARE(r.resposta, QByteArray());
+        QCOMPARE(vistas, 1);
         QCOMPARE(t.login.maiorPedido(), 0);
         QTest::qWait(20);
         QVERIFY(!t.resultado);
         QCOMPARE(t.login.porta(), porta);
 
-        t.login.dono = LoginNavegador::donoDaPonta;
+        semDono = false;
         QVERIFY(trocar(porta, t.boa("AMf-dono")).resposta.startsWith(cabecaBoa));
         QVERIFY(t.terminou());
         QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-dono")));

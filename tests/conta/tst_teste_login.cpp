@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QUrlQuery>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -42,14 +43,40 @@ class TstTesteLogin : public QObject {
     Q_OBJECT
 
 private slots:
-    void estadoErradoDepoisCerto()
+    // Someone calls back first and gets nothing: this user with a wrong state (a 400 page), or another
+    // account that read the address from a command line, with the right state (closed unread, even
+    // when it sent everything and closed before the program looked; the program is stopped meanwhile,
+    // as a busy one would be late). The user's own callback then still signs in.
+    void quemChamaPrimeiro_data()
     {
+        QTest::addColumn<QString>("quem");
+        QTest::newRow("estado errado") << "estado errado";
+        QTest::newRow("outro usuário") << "outro";
+        QTest::newRow("outro usuário que envia e fecha") << "outro que fecha";
+    }
+    void quemChamaPrimeiro()
+    {
+        QFETCH(QString, quem);
+        if (quem != "estado errado" && ::geteuid() != 0)
+            QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
         Programa prog;
         QVERIFY2(prog.comecar(), prog.p.readAllStandardError().constData());
         QVERIFY(prog.url.toString().contains(QStringLiteral("/retratito/app?porta=")));
 
-        const Troca errada = trocar(prog.porta, "GET /conectar?estado=errado&token=AMf-x HTTP/1.1\r\n\r\n");
-        QVERIFY(errada.resposta.startsWith("HTTP/1.1 400 Bad Request\r\n"));
+        const QByteArray chamada = "GET /conectar?estado=" + prog.estado.toLatin1() + "&token=AMf-do-outro HTTP/1.1\r\n\r\n";
+        if (quem == "estado errado") {
+            const Troca errada = trocar(prog.porta, "GET /conectar?estado=errado&token=AMf-x HTTP/1.1\r\n\r\n");
+            QVERIFY(errada.resposta.startsWith("HTTP/1.1 400 Bad Request\r\n"));
+        } else if (quem == "outro") {
+            const TrocaDeFora outro = trocarDeFora(prog.porta, chamada, false, 65534);
+            QVERIFY2(outro.fechou, outro.erro.constData());
+            QCOMPARE(outro.resposta, QByteArray());
+        } else {
+            QCOMPARE(::kill(pid_t(prog.p.processId()), SIGSTOP), 0);
+            const int saida = enviarEFechar(prog.porta, chamada, false, 65534);
+            QCOMPARE(::kill(pid_t(prog.p.processId()), SIGCONT), 0);
+            QCOMPARE(saida, 0);
+        }
         QVERIFY(prog.p.state() == QProcess::Running);
 
         const Troca certa =
@@ -58,28 +85,6 @@ private slots:
         QVERIFY(prog.terminou());
         QCOMPARE(prog.resto(), QByteArray("TOKEN 9\n"));
         QCOMPARE(prog.p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(prog.p.exitCode(), 0);
-    }
-
-    // Another account reads the address from a command line and calls back first, with the right
-    // state: it gets nothing, and the user's own callback still signs in.
-    void outroUsuarioPrimeiro()
-    {
-        if (::geteuid() != 0)
-            QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
-        Programa prog;
-        QVERIFY2(prog.comecar(), prog.p.readAllStandardError().constData());
-        const QByteArray chamada = "GET /conectar?estado=" + prog.estado.toLatin1() + "&token=AMf-do-outro HTTP/1.1\r\n\r\n";
-        const TrocaDeFora outro = trocarDeFora(prog.porta, chamada, false, 65534);
-        QVERIFY2(outro.fechou, outro.erro.constData());
-        QCOMPARE(outro.resposta, QByteArray());
-        QVERIFY(prog.p.state() == QProcess::Running);
-
-        const Troca certa =
-            trocar(prog.porta, "GET /conectar?estado=" + prog.estado.toLatin1() + "&token=AMf-12345 HTTP/1.1\r\n\r\n");
-        QVERIFY(certa.resposta.startsWith("HTTP/1.1 200 OK\r\n"));
-        QVERIFY(prog.terminou());
-        QCOMPARE(prog.resto(), QByteArray("TOKEN 9\n"));
         QCOMPARE(prog.p.exitCode(), 0);
     }
 

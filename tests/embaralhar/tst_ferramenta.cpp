@@ -501,6 +501,77 @@ private slots:
         QCOMPARE(e.fins.size(), 1);
     }
 
+    // The quit cannot wait any longer for a held finish: it goes at once, each region still being scrambled
+    // covered in black, a region still being unscrambled left as the photo shows it (scrambled), a reading
+    // already applied kept; the readings that end afterwards change nothing.
+    void concluirSemEsperar_data()
+    {
+        QTest::addColumn<bool>("d");              // the pending reading unscrambles
+        QTest::addColumn<bool>("primeiraAplicada"); // the first of two readings ended before
+        QTest::addColumn<Acao>("acao");
+        QTest::newRow("Return, uma pendente") << false << false << Acao::enviar;
+        QTest::newRow("Ctrl+S, uma aplicada e uma pendente") << false << true << Acao::salvar;
+        QTest::newRow("Ctrl+C, descriptografando") << true << false << Acao::copiar;
+    }
+    void concluirSemEsperar()
+    {
+        QFETCH(bool, d);
+        QFETCH(bool, primeiraAplicada);
+        QFETCH(Acao, acao);
+        Leitor leitor;
+        Editor e, limpo;
+        e.selecionar(selecao, Ferramenta::embaralhar);
+        limpo.selecionar(selecao);
+        const QImage simples = *limpo.v->resultado();
+        if (primeiraAplicada)
+            arrastar(e, outra);
+        e.v->mudarModo(d);
+        arrastar(e, regiao);
+        if (primeiraAplicada)
+            leitor.soltar(0, Resposta::texto);
+        e.v->terminar(acao);
+        QVERIFY(e.fins.isEmpty());
+        const qsizetype pendente = leitor.pedidos.size() - 1;
+
+        e.v->concluirSemEsperar();
+        QCOMPARE(e.fins.size(), 1);
+        QCOMPARE(e.fins[0].acao, acao);
+        QVERIFY(e.fins[0].imagem);
+        const QImage& img = *e.fins[0].imagem;
+        auto px = [](const QRectF& r) { return QRectF((r.topLeft() - selecao.topLeft()) * 2, r.size() * 2).toAlignedRect(); };
+        QImage preto(px(regiao).size(), img.format());
+        preto.fill(Qt::black);
+        preto.setColorSpace(img.colorSpace());
+        QCOMPARE(img.copy(px(regiao)) == preto, !d);
+        QCOMPARE(img.copy(px(regiao)) == simples.copy(px(regiao)), d);
+        if (primeiraAplicada)
+            QVERIFY(img.copy(px(outra)) != simples.copy(px(outra)) && img.copy(px(outra)) != preto);
+
+        QVERIFY(e.v);
+        const qsizetype marcas = e.v->marcas.size();
+        leitor.soltar(pendente, Resposta::texto);
+        if (e.v) {
+            QCOMPARE(e.v->marcas.size(), marcas);
+            QVERIFY(!e.v->fimAdiado());
+        }
+        QCOMPARE(e.fins.size(), 1);
+    }
+
+    // Without a held finish there is nothing to hurry: the readings go on.
+    void concluirSemEsperarSemFim()
+    {
+        Leitor leitor;
+        Editor e;
+        e.selecionar(selecao, Ferramenta::embaralhar);
+        arrastar(e, regiao);
+        e.v->concluirSemEsperar();
+        QVERIFY(e.fins.isEmpty());
+        QCOMPARE(e.v->leiturasPendentes(), 1);
+        QCOMPARE(e.v->marcas.size(), 0);
+        leitor.soltar(0, Resposta::texto);
+        QCOMPARE(e.v->marcas.size(), 1);
+    }
+
     // ---- padlock
 
     void cadeado_data()

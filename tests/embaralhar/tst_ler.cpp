@@ -69,25 +69,34 @@ private slots:
     {
         QTest::addColumn<QSize>("pixels");
         QTest::addColumn<QSizeF>("pontos");
-        QTest::newRow("zero") << QSize(0, 0) << QSizeF(0, 0);
-        QTest::newRow("um pixel") << QSize(1, 1) << QSizeF(1, 1);
-        QTest::newRow("um pixel em meio ponto") << QSize(1, 1) << QSizeF(0.5, 0.5);
-        QTest::newRow("8192 a 1x") << QSize(8192, 8192) << QSizeF(8192, 8192);
-        QTest::newRow("8192 pt em 1024 px") << QSize(1024, 1024) << QSizeF(8192, 8192);
-        QTest::newRow("faixa 30000 x 4") << QSize(30000, 8) << QSizeF(15000, 4);
-        QTest::newRow("coluna 20 x 100000") << QSize(40, 200000) << QSizeF(20, 100000);
+        QTest::addColumn<bool>("lida");
+        QTest::newRow("zero") << QSize(0, 0) << QSizeF(0, 0) << false;
+        QTest::newRow("um pixel") << QSize(1, 1) << QSizeF(1, 1) << true;
+        QTest::newRow("um pixel em meio ponto") << QSize(1, 1) << QSizeF(0.5, 0.5) << true;
+        // Under one pixel per point once bounded: nothing is read.
+        QTest::newRow("8192 a 1x") << QSize(8192, 8192) << QSizeF(8192, 8192) << false;
+        QTest::newRow("8192 pt em 1024 px") << QSize(1024, 1024) << QSizeF(8192, 8192) << false;
+        QTest::newRow("faixa 30000 x 4") << QSize(30000, 8) << QSizeF(15000, 4) << true;
+        QTest::newRow("coluna 20 x 100000") << QSize(40, 200000) << QSizeF(20, 100000) << true;
+        // Absurd sizes in points, across or down: no screen's region.
+        QTest::newRow("ponto absurdo") << QSize(1, 1) << QSizeF(1e-300, 1e-300) << false;
+        QTest::newRow("largura absurda") << QSize(1, 1) << QSizeF(1e-300, 1) << false;
+        QTest::newRow("coluna de altura absurda") << QSize(40, 200000) << QSizeF(20, 1e-300) << false;
+        QTest::newRow("altura infinita") << QSize(10, 10) << QSizeF(10, qInf()) << false;
     }
-    // Any region, however small or large, gives a reading or nothing, in both directions; a reading keeps the
-    // region and the picture's own size, and its lines lie inside the region.
+    // Any region, however small or large, gives a reading or nothing as its row says, in both directions; a
+    // reading keeps the region and the picture's own size, and its lines lie inside the region.
     void qualquerTamanho()
     {
         QFETCH(QSize, pixels);
         QFETCH(QSizeF, pontos);
+        QFETCH(bool, lida);
         QImage img(pixels, QImage::Format_RGB32);
         img.fill(Qt::white);
         const QRectF r(QPointF(5, 7), pontos);
         for (bool d : {false, true}) {
             const auto l = ler(img, r, d, {});
+            QCOMPARE(bool(l), lida);
             if (!l)
                 continue;
             QCOMPARE(l->r, r);
@@ -95,6 +104,104 @@ private slots:
             QCOMPARE(l->px.h, pixels.height());
             for (const LinhaLida& linha : l->linhas)
                 QVERIFY(dentro(r, linha.caixa));
+        }
+    }
+
+    void faixaLarga_data()
+    {
+        QTest::addColumn<int>("largura");
+        QTest::newRow("2048 pt") << 2048; // read at 4 pixels per point
+        QTest::newRow("8192 pt") << 8192; // bounded in width: 2 pixels per point
+        QTest::newRow("16384 pt") << 16384; // 1 pixel per point
+    }
+    // One line of 12-pixel text across a strip 16 points high, however wide: one line, from the first words to
+    // the end of the ink, inside the strip.
+    void faixaLarga()
+    {
+        QFETCH(int, largura);
+        QImage img(largura, 16, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(12);
+        const QFontMetricsF fm(f);
+        QString texto;
+        for (int i = 1; fm.horizontalAdvance(texto) < largura - 200; ++i)
+            texto += u"Pedido %1 entregue para Fernanda. "_qs.arg(i);
+        texto = texto.trimmed();
+        {
+            QPainter p(&img);
+            p.setFont(f);
+            p.drawText(QPointF(10, fm.ascent()), texto);
+        }
+        const QRectF r(0, 0, largura, 16);
+        const auto l = ler(img, r, false, {});
+        QVERIFY(l);
+        QCOMPARE(l->linhas.size(), 1);
+        const LinhaLida& linha = l->linhas[0];
+        QVERIFY2(linha.texto.startsWith(u"Pedido 1 entregue para"_qs), qPrintable(linha.texto.left(80)));
+        QVERIFY(dentro(r, linha.caixa));
+        QVERIFY2(linha.caixa.left() < 12 && linha.caixa.right() > 10 + fm.horizontalAdvance(texto) - 12,
+                 qPrintable(u"%1 %2"_qs.arg(linha.caixa.left()).arg(linha.caixa.right())));
+    }
+
+    void textoAlto_data()
+    {
+        QTest::addColumn<int>("tam");
+        QTest::addColumn<double>("passo");
+        QTest::addColumn<int>("quantas");
+        QTest::addColumn<bool>("inteiras");
+        QTest::newRow("60 px") << 60 << 80.0 << 30 << true;
+        QTest::newRow("85 px") << 85 << 110.0 << 22 << true;
+        // Taller than any overlap of these bands: a line across one is read cut twice, and kept once.
+        QTest::newRow("150 px") << 150 << 190.0 << 12 << true;
+    }
+    // Lines of tall text, from accents to descenders, on a region about 2400 points high read in eight bands
+    // at about 2.9 pixels per point: taller than the least overlap of two bands, so that some cross an edge of a
+    // band and are read there cut. Every line once, in order, in its own stretch of the region; whole and as
+    // drawn when it is no taller than the overlap.
+    void textoAlto()
+    {
+        QFETCH(int, tam);
+        QFETCH(double, passo);
+        QFETCH(int, quantas);
+        QFETCH(bool, inteiras);
+        QStringList linhas;
+        for (int i = 1; i <= quantas; ++i)
+            linhas.append(u"Único %1, pão"_qs.arg(i));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(tam);
+        const QFontMetricsF fm(f);
+        QImage img(std::max(800, int(fm.horizontalAdvance(linhas.last())) + 40), int(passo * linhas.size()),
+                   QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setFont(f);
+            for (int i = 0; i < linhas.size(); ++i)
+                p.drawText(QPointF(20, fm.ascent() + i * passo), linhas[i]);
+        }
+        const QRectF r = regiao(img, 1);
+        for (bool d : {false, true}) {
+            const auto l = ler(img, r, d, {});
+            QVERIFY(l);
+            // The recogniser drops an accent on a capital now and then; the letters must hold.
+            QStringList lidas, esperadas;
+            for (const LinhaLida& linha : l->linhas)
+                lidas.append(semAcentos(linha.texto));
+            for (const QString& t : linhas)
+                esperadas.append(semAcentos(t));
+            QVERIFY2(lidas.size() == esperadas.size(), qPrintable(lidas.join(u" | ")));
+            if (inteiras)
+                QCOMPARE(lidas, esperadas);
+            for (int i = 0; i < linhas.size(); ++i) {
+                const QRectF c = l->linhas[i].caixa;
+                if (inteiras)
+                    QVERIFY2(c.top() > i * passo - 2 && c.bottom() < (i + 1) * passo && c.height() > 0.9 * tam,
+                             qPrintable(u"%1: %2 a %3"_qs.arg(i).arg(c.top()).arg(c.bottom())));
+                else
+                    QVERIFY2(c.center().y() > i * passo && c.center().y() < (i + 1) * passo,
+                             qPrintable(u"%1: %2 a %3"_qs.arg(i).arg(c.top()).arg(c.bottom())));
+            }
         }
     }
 

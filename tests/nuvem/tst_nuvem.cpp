@@ -4,9 +4,11 @@
 #include "cloud/Config.h"
 #include "cloud/Http.h"
 #include "cloud/Nuvem.h"
+#include "tests/apoio/Gotejador.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTest>
@@ -451,6 +453,63 @@ private slots:
         QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->status)) : "");
         QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
         QCOMPARE(f.erro->mensagem, mensagemSemConexao);
+    }
+
+    // The time-out counts only silence. A reply that drips, in its head or in its body, ends as a lost
+    // connection once a window of the floor passes with less than the floor; one that flows, or a body the
+    // server takes in slowly but steadily, lives through several windows. Dripping, each lasts about 30 s.
+    void piso_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("gotas");
+        QTest::addColumn<int>("intervalo");  // ms between the server's ticks
+        QTest::addColumn<qint64>("lerPorVez"); // request bytes the server takes a tick; 0: all
+        QTest::addColumn<int>("janela");     // the floor's window, ms
+        QTest::addColumn<qint64>("envio");   // bytes of a POST body; 0: a GET
+        QTest::addColumn<bool>("aceito");
+        const QByteArray pingo = "HTTP/1.1 200 OK\r\nContent-Length: 300\r\n\r\n";
+        QTest::newRow("corpo gota a gota") << (QList<QByteArray>{pingo} + Gotejador::bytes(QByteArray(300, 'a'))) << 100
+                                           << qint64(0) << 1000 << qint64(0) << false;
+        QTest::newRow("cabeçalho gota a gota")
+            << Gotejador::bytes("HTTP/1.1 200 OK\r\nX-Devagar: " + QByteArray(250, 'a') + "\r\nContent-Length: 2\r\n\r\n{}")
+            << 100 << qint64(0) << 1000 << qint64(0) << false;
+        QList<QByteArray> corre{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(60 << 16) + "\r\n\r\n"};
+        for (int i = 0; i < 60; ++i)
+            corre.append(QByteArray(1 << 16, 'a'));
+        QTest::newRow("resposta que corre acima do piso") << corre << 100 << qint64(0) << 2000 << qint64(0) << true;
+        QTest::newRow("envio que o servidor lê devagar")
+            << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"} << 20 << qint64(1 << 16) << 2000
+            << qint64(16 << 20) << true;
+    }
+    void piso()
+    {
+        QFETCH(QList<QByteArray>, gotas);
+        QFETCH(int, intervalo);
+        QFETCH(qint64, lerPorVez);
+        QFETCH(int, janela);
+        QFETCH(qint64, envio);
+        QFETCH(bool, aceito);
+        Gotejador g;
+        g.gotas = gotas;
+        g.intervalo = intervalo;
+        g.lerPorVez = lerPorVez;
+        QVERIFY(g.abrir());
+        qputenv("RETRATITO_JANELA_REDE", QByteArray::number(janela));
+        const auto fim = qScopeGuard([] { qunsetenv("RETRATITO_JANELA_REDE"); });
+        const Fim<Http::Resposta> f =
+            rodar(envio ? Http::pedir(QStringLiteral("POST"), g.raiz() + "/a", QByteArray(envio, 'b'),
+                                      QStringLiteral("application/octet-stream"))
+                        : Http::pedir(QStringLiteral("GET"), g.raiz() + "/a"));
+        if (!aceito) {
+            QVERIFY2(f.erro, f.valor ? qPrintable(QString::number(f.valor->status)) : "");
+            QCOMPARE(f.erro->codigo, QStringLiteral("rede"));
+            QCOMPARE(f.erro->mensagem, mensagemSemConexao);
+            return;
+        }
+        QVERIFY2(!f.erro, f.erro ? qPrintable(f.erro->mensagem) : "");
+        QCOMPARE(f.valor->status, 200);
+        QVERIFY(g.lidos > envio);
+        if (!envio)
+            QCOMPARE(f.valor->texto.size(), qsizetype(60 << 16));
     }
 
     void inteiro_data()
