@@ -33,7 +33,8 @@ for _ in $(seq 1200); do
     echo "a segunda execução (outro TMPDIR) não esperou pela primeira"
     exit 1
   fi
-  if grep -Eq "^[0-9]+: -> FLOCK +ADVISORY +WRITE +$segunda +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks; then
+  # A waiter queued behind another waiter is listed one step further in.
+  if grep -Eq "^[0-9]+: +-> FLOCK +ADVISORY +WRITE +$segunda +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks; then
     esperando=1
     break
   fi
