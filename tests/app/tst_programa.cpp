@@ -511,6 +511,8 @@ private slots:
     }
     void fecharNoMeio()
     {
+        // Each step waits for what it needs; the sanitizer build beside a whole suite can take over 10 s.
+        constexpr int prazo = 30000;
         QFETCH(QString, fim);
         QFETCH(bool, embaralha);
         QFETCH(bool, paginaToda);
@@ -523,7 +525,7 @@ private slots:
         const QRect regiao = paginaToda ? selecao.adjusted(10, 10, -10, -10)
                                         : QRect(selecao.topLeft() + QPoint(10, 10), QSize(600, 100));
         QImage plano;
-        QTRY_VERIFY_WITH_TIMEOUT(qGray((plano = CapturaX11::capturar({selecao}).value(0)).pixel(0, 0)) == 255, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qGray((plano = CapturaX11::capturar({selecao}).value(0)).pixel(0, 0)) == 255, prazo);
         const QPoint padlock = cadeado(selecao);
         for (int espera : esperas) {
             QDir(Guarda::pastaPrints()).removeRecursively();
@@ -533,24 +535,24 @@ private slots:
                 return;
             const qint64 pid = r.p.processId();
             // The page painted again where the chooser was.
-            QTRY_VERIFY_WITH_TIMEOUT(CapturaX11::capturar({selecao}).value(0) == plano, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(CapturaX11::capturar({selecao}).value(0) == plano, prazo);
             tecla(QStringLiteral("super+shift+x"));
-            QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, prazo);
             arrastar(selecao);
             if (embaralha) {
                 // The padlock chooses the tool and opens the password panel; Escape closes the panel.
                 QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(padlock.x()),
                                                               QString::number(padlock.y()), "click", "1"});
-                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 3, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 3, prazo);
                 tecla(QStringLiteral("Escape"));
-                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, prazo);
                 arrastar(regiao);
-                QTRY_VERIFY_WITH_TIMEOUT(threadsProprias(pid) > 1, 10000); // the reading has begun
+                QTRY_VERIFY_WITH_TIMEOUT(threadsProprias(pid) > 1, prazo); // the reading has begun
             }
             if (!fim.isEmpty())
                 tecla(fim);
             if (janelas >= 0) // the save dialog, or the chooser the upload opens
-                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), janelas, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), janelas, prazo);
             QTest::qWait(espera);
             QElapsedTimer relogio;
             relogio.start();
