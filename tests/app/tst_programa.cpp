@@ -539,6 +539,10 @@ private slots:
             tecla(QStringLiteral("super+shift+x"));
             QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), 2, prazo);
             arrastar(selecao);
+            // The selection shows the page undimmed before any key: a slow program may still be taking the drag.
+            const QRect meio(selecao.center() - QPoint(100, 0), QSize(200, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                CapturaX11::capturar({meio}).value(0) == plano.copy(meio.translated(-selecao.topLeft())), prazo);
             if (embaralha) {
                 // The padlock chooses the tool and opens the password panel; Escape closes the panel.
                 QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(padlock.x()),
