@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -35,9 +34,10 @@ double mediana(QList<double> v)
 
 double cpuDaLinhaMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 bool lerTudo(int fd, void* p, size_t n)

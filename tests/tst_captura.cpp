@@ -99,15 +99,21 @@ QList<quint32> clientesDesteProcesso()
 {
     QList<quint32> clientes;
     xcb_connection_t* c = X11Teste::conexao();
-    const xcb_res_client_id_spec_t todos{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    // Every client, asked by its process id: the question is the client-and-mask pair an answer starts with.
+    xcb_res_client_id_value_t pergunta{};
+    auto& [todos, semTamanho] = pergunta;
+    todos.client = 0;
+    todos.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
     xcb_res_query_client_ids_reply_t* ids =
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &todos), nullptr);
     if (!ids)
         return clientes;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it))
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
+        const auto& [quem, tamanho] = *it.data;
         if (xcb_res_client_id_value_value_length(it.data) == 1
             && qint64(*xcb_res_client_id_value_value(it.data)) == getpid())
-            clientes.append(it.data->spec.client);
+            clientes.append(quem.client);
+    }
     std::free(ids);
     return clientes;
 }
@@ -254,7 +260,7 @@ private slots:
         const xcb_record_context_t contexto = xcb_generate_id(c);
         xcb_record_range_t faixa{};
         faixa.delivered_events = {XCB_GRAPHICS_EXPOSURE, XCB_NO_EXPOSURE};
-        const xcb_record_client_spec_t quem = captura[0];
+        const uint32_t quem = captura[0]; // a client to record, by its resource base
         xcb_generic_error_t* e =
             xcb_request_check(c, xcb_record_create_context_checked(c, contexto, 0, 1, 1, &quem, &faixa));
         QVERIFY(!e);
