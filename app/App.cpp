@@ -38,7 +38,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtConcurrent/QtConcurrentRun>
@@ -785,12 +784,7 @@ QCoro::Task<> App::copiarEAvisar(QImage imagem, bool reativar)
 {
     QPointer<App> eu(this);
     // Until the clipboard holds it, a quit keeps the print on disk (guardarEntregas).
-    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
-    entregas.append(entrega);
-    const auto fim = qScopeGuard([eu, entrega] {
-        if (eu)
-            eu->entregas.removeOne(entrega);
-    });
+    const EntregaEmCurso entrega(this, imagem);
     co_await copiarImagem(std::move(imagem));
     if (!eu)
         co_return;
@@ -835,12 +829,7 @@ QCoro::Task<> App::salvarComo(QImage imagem)
 {
     QPointer<App> eu(this);
     // Until it is written or the user cancels, a quit keeps the print on disk (guardarEntregas).
-    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
-    entregas.append(entrega);
-    const auto fim = qScopeGuard([eu, entrega] {
-        if (eu)
-            eu->entregas.removeOne(entrega);
-    });
+    const EntregaEmCurso entrega(this, imagem);
     QString proposto = QStringLiteral("Retratito_") + dataHora() + QStringLiteral(".png");
     // Only the user's Cancel drops the print: after a failed write the dialog opens again.
     for (;;) {
@@ -917,12 +906,7 @@ QCoro::Task<> App::prepararEnvio(QImage imagem, std::optional<QString> legenda)
 {
     QPointer<App> eu(this);
     // Once the quit has begun, it has kept the print (guardarEntregas) and this delivery stops.
-    const auto entrega = std::make_shared<Entrega>(Entrega{imagem, {}, {}});
-    entregas.append(entrega);
-    const auto fim = qScopeGuard([eu, entrega] {
-        if (eu)
-            eu->entregas.removeOne(entrega);
-    });
+    const EntregaEmCurso entrega(this, imagem);
     QFuture<std::optional<Imagem::Envio>> codificando =
         QtConcurrent::run([imagem] { return Imagem::paraEnvio(imagem); });
     const std::optional<Imagem::Envio> envio = co_await codificando;

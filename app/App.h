@@ -174,6 +174,27 @@ public:
         std::optional<QString> caminho;     // its local copy
     };
     QList<std::shared_ptr<Entrega>> entregas;
+    // One delivery, listed in `entregas` for as long as this lives.
+    class EntregaEmCurso {
+    public:
+        EntregaEmCurso(App* app, const QImage& imagem)
+            : app(app), entrega(std::make_shared<Entrega>(Entrega{imagem, {}, {}}))
+        {
+            app->entregas.append(entrega);
+        }
+        ~EntregaEmCurso()
+        {
+            if (app)
+                app->entregas.removeOne(entrega);
+        }
+        EntregaEmCurso(const EntregaEmCurso&) = delete;
+        EntregaEmCurso& operator=(const EntregaEmCurso&) = delete;
+        Entrega* operator->() const { return entrega.get(); }
+
+    private:
+        QPointer<App> app;
+        std::shared_ptr<Entrega> entrega;
+    };
     QList<Fixada*> fixadas; // open pinned prints, oldest first; children of the delegate
     std::optional<QString> versaoQueFalhou;
     JanelaAnterior rastreio;
