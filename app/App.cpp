@@ -40,9 +40,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -70,6 +72,7 @@ QString argumentoExec(const QString& caminho)
 
 App::App() : ajustes(Ajustes::ler())
 {
+    QCoreApplication::instance()->installEventFilter(this);
     relogioCaptura.setSingleShot(true);
     esperaBarras.setSingleShot(true);
     esperaBarras.setInterval(120);
@@ -196,21 +199,55 @@ void App::reaberto()
 
 void App::fechar()
 {
-    if (saindo) {
-        concluirSaida();
+    // A later call (a second signal, the session manager's end after a signal) changes nothing: the quit
+    // under way already ends within its bound, and cutting it short could only cost what it keeps.
+    if (saindo)
         return;
-    }
     saindo = true;
+    prazoFim = QDeadlineTimer(prazoSaida);
     if (atalhos)
         atalhos->parar();
     relogioCaptura.stop();
     relogioUpdate.stop();
     if (item)
         item->hide();
-    // What the user has open goes as from its own close: a capture under way is dropped, pinned
-    // prints close, the settings window leaves without saving, the chooser answers "nothing". A finish
-    // asked for while scramble readings ran is a delivery under way: its windows leave the screen and the
-    // quit waits for those readings (terminarSaida).
+    // Tool choices made in pinned prints are written only when a capture ends: now.
+    ajustes.salvar();
+    // A delivery under way (an upload, a copy being encoded, the save dialog's print) goes to the prints
+    // folder now, when it has no copy there yet, so it survives a session's end that kills us a moment
+    // later. An upload then gets a short wait (terminarSaida); one cut short by it is left on disk only,
+    // and its link would have gone to a clipboard that leaves with us anyway.
+    guardarEntregas();
+    // A menu or a modal dialog runs a loop of its own above the widget that opened it, which must not
+    // be freed under it: they close first, and the windows go once those loops have returned.
+    UI::fecharLacos();
+    if (UI::LacoProprio::abertos() > 0)
+        esperarLacos();
+    else
+        fecharJanelas();
+}
+
+QCoro::Task<> App::esperarLacos()
+{
+    QPointer<App> eu(this);
+    while (eu && !eu->janelasFechadas && UI::LacoProprio::abertos() > 0 && !eu->prazoFim.hasExpired()) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(10);
+        co_await t;
+        UI::fecharLacos(); // one may have opened meanwhile
+    }
+    if (eu && !eu->janelasFechadas)
+        eu->fecharJanelas();
+}
+
+void App::fecharJanelas()
+{
+    janelasFechadas = true;
+    // What the user has open goes as from its own close: a capture under way is dropped, pinned prints
+    // close, the settings window leaves without saving, the chooser answers "nothing". A finish asked for
+    // while scramble readings ran is a delivery under way: its windows leave the screen and the quit waits
+    // for those readings (terminarSaida).
     if (controlador) {
         if (VistaCaptura* v = controlador->esperando()) {
             esperas.append(v);
@@ -230,21 +267,44 @@ void App::fechar()
             f->fechar();
         }
     }
-    // The print the save dialog was opened for is kept like an upload under way (guardarEntregas).
-    if (dialogoSalvar)
-        dialogoSalvar->reject();
     if (janelaConfig)
         janelaConfig->fechar();
     if (BoasVindas* b = BoasVindas::atual())
         b->responder(BoasVindas::Opcao::nada);
-    // Tool choices made in pinned prints are written only when a capture ends: now.
-    ajustes.salvar();
-    // An upload under way: its print goes to the prints folder now, when it has no copy there yet, so it
-    // survives a session's end that kills us a moment later. Then the upload gets a short wait
-    // (terminarSaida); one cut short by it is left on disk only, and its link would have gone to a
-    // clipboard that leaves with us anyway.
-    guardarEntregas();
     terminarSaida();
+}
+
+void App::fecharSemServidor()
+{
+    // Nothing can turn the event loop again: the quit's steps run here and now, and the readings' answers,
+    // which come as posted events, are delivered by hand until the bound.
+    if (concluida)
+        return;
+    fechar();
+    if (!janelasFechadas)
+        fecharJanelas();
+    while (leiturasPendentes() && !prazoFim.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(10);
+    }
+    if (!concluida)
+        concluirSaida();
+}
+
+bool App::leiturasPendentes() const
+{
+    return std::any_of(esperas.cbegin(), esperas.cend(), [](const auto& v) { return v && v->fimAdiado(); });
+}
+
+bool App::eventFilter(QObject* objeto, QEvent* evento)
+{
+    // The session manager's end (and any other request to end the application) goes through our quit,
+    // which ends the event loop itself once it has kept what it holds.
+    if (evento->type() == QEvent::Quit && objeto == QCoreApplication::instance() && !concluida) {
+        fechar();
+        return true;
+    }
+    return false;
 }
 
 void App::guardarEntregas()
@@ -256,13 +316,27 @@ void App::guardarEntregas()
             e->envio = Imagem::paraEnvio(e->imagem);
         if (e->envio)
             e->caminho = salvarLocal(e->envio->dados, e->envio->tipo);
+        if (!e->caminho)
+            avisarPerda();
     }
 }
 
 void App::guardarNaSaida(const QImage& imagem)
 {
-    if (const std::optional<Imagem::Envio> envio = Imagem::paraEnvio(imagem))
-        salvarLocal(envio->dados, envio->tipo);
+    const std::optional<Imagem::Envio> envio = Imagem::paraEnvio(imagem);
+    if (!envio || !salvarLocal(envio->dados, envio->tipo))
+        avisarPerda();
+}
+
+void App::avisarPerda()
+{
+    // No window can tell it any more: the terminal or the session's log is all that is left.
+    QString pastas = QDir::toNativeSeparators(ajustes.pasta);
+    if (Guarda::pastaPrints() != ajustes.pasta)
+        pastas += QStringLiteral(" nem ") + QDir::toNativeSeparators(Guarda::pastaPrints());
+    std::fprintf(stderr, "Retratito: uma print ficou sem guardar ao fechar: não deu para gravar em %s.\n",
+                 pastas.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 QCoro::Task<> App::terminarSaida()
@@ -271,22 +345,21 @@ QCoro::Task<> App::terminarSaida()
     // token), and an upload that ends in time stores its renewed session too. Bounded: a session's end
     // gives a program a few seconds before it kills it.
     QPointer<App> eu(this);
-    QDeadlineTimer prazo(prazoSaida);
-    const auto lendo = [eu] {
-        return std::any_of(eu->esperas.cbegin(), eu->esperas.cend(), [](const auto& v) { return v && v->fimAdiado(); });
-    };
-    while (eu && eu->saindo && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0 || lendo()) && !prazo.hasExpired()) {
+    while (eu && !eu->concluida
+           && (eu->enviando > 0 || Guarda::trabalhosEmCurso() > 0 || eu->leiturasPendentes())
+           && !eu->prazoFim.hasExpired()) {
         QTimer t;
         t.setSingleShot(true);
         t.start(20);
         co_await t;
     }
-    if (eu && eu->saindo)
+    if (eu && !eu->concluida)
         eu->concluirSaida();
 }
 
 void App::concluirSaida()
 {
+    concluida = true;
     // The finishes come back here (terminouCaptura, the pinned prints' requests) and keep their prints.
     for (const QPointer<VistaCaptura>& v : QList<QPointer<VistaCaptura>>(std::exchange(esperas, {})))
         if (v)
@@ -769,7 +842,8 @@ QCoro::Task<> App::copiarImagem(QImage imagem)
     imagem = QImage(); // the encoders hold their own references
     const std::optional<QByteArray> bytesPng = co_await png;
     const QByteArray bytesTiff = co_await tiff;
-    if (!eu)
+    // Once the quit began the print is on disk, and the clipboard leaves with us (or with the X server).
+    if (!eu || eu->saindo)
         co_return;
     auto* dados = new QMimeData;
     if (bytesPng)
@@ -843,8 +917,7 @@ QCoro::Task<> App::salvarComo(QImage imagem)
             d.selectFile(proposto);
             d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
             d.setOption(QFileDialog::DontConfirmOverwrite, false);
-            if (eu)
-                eu->dialogoSalvar = &d;
+            const UI::LacoProprio laco;
             if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
                 caminho = d.selectedFiles().first();
         }
@@ -878,11 +951,21 @@ QCoro::Task<> App::salvarComo(QImage imagem)
 
 std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
 {
-    QString pasta = ajustes.pasta;
-    if (!QDir().mkpath(pasta))
-        pasta = Guarda::pastaPrints();
+    // A folder from the settings that cannot take it (gone, a file, refusing writes, full): the default one.
+    QStringList pastas{ajustes.pasta};
+    if (Guarda::pastaPrints() != ajustes.pasta)
+        pastas << Guarda::pastaPrints();
     const QString ext = tipo == QLatin1String("image/png") ? QStringLiteral("png") : QStringLiteral("jpg");
-    const QString base = QDir(pasta).filePath(QStringLiteral("Retratito_") + dataHora());
+    const QString nome = QStringLiteral("Retratito_") + dataHora();
+    for (const QString& pasta : std::as_const(pastas))
+        if (QDir().mkpath(pasta))
+            if (std::optional<QString> caminho = gravarNova(QDir(pasta).filePath(nome), ext, dados))
+                return caminho;
+    return std::nullopt;
+}
+
+std::optional<QString> App::gravarNova(const QString& base, const QString& ext, const QByteArray& dados)
+{
     // Created exclusively: an existing print is never overwritten, the next "_N" is taken.
     for (int n = 1; n < 100000; ++n) {
         const QString candidato = n == 1 ? base + u'.' + ext : base + u'_' + QString::number(n) + u'.' + ext;

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -24,7 +25,6 @@
 
 class Atalhos;
 class Configuracoes;
-class QFileDialog;
 class QMenu;
 class Sessao;
 
@@ -38,16 +38,21 @@ public:
     QCoro::Task<> iniciar();
     // A second launch asked us to open again: capture unless one of our windows is visible.
     void reaberto();
-    // The quit, from the menu, the settings window, the updater or a termination signal: shortcuts
-    // released, windows and pinned prints closed, settings written, prints under delivery kept on disk;
-    // then the event loop ends once uploads, keychain jobs and the scramble readings a finish waits for
-    // are done, or after `prazoSaida` ms, when such a finish goes with its unread regions covered. A
-    // second call while quitting ends the event loop at once, after the same.
+    // The quit, from the menu, the settings window, the updater, a termination signal or the session
+    // manager (its request to end the application): shortcuts released, settings written, prints under
+    // delivery kept on disk (in the default prints folder when the settings' one refuses them; a loss told
+    // on standard error), open menus and modal dialogs closed and, once their loops have returned, windows
+    // and pinned prints closed; then the event loop ends once uploads, keychain jobs and the scramble
+    // readings a finish waits for are done, or `prazoSaida` ms after the start, when such a finish goes
+    // with its unread regions covered. Calls while quitting change nothing.
     void fechar();
+    // The X server is gone and the event loop cannot turn again (exit() is under way): the same quit,
+    // its waits done here and now, within the same bound.
+    void fecharSemServidor();
     bool saindo = false;
     int prazoSaida = 3000;
-    // Seam for tests: ending the event loop.
-    std::function<void()> terminar = [] { QCoreApplication::quit(); };
+    // Seam for tests: ending the event loop (every loop, the nested ones too; no quit request of its own).
+    std::function<void()> terminar = [] { QCoreApplication::exit(0); };
 
     // Tray and menu.
     void ativado(QSystemTrayIcon::ActivationReason r);
@@ -89,6 +94,7 @@ public:
     QCoro::Task<> copiarEAvisar(QImage imagem, bool reativar);
     static QString dataHora();
     QCoro::Task<> prepararEnvio(QImage imagem, std::optional<QString> legenda);
+    // A new file in the prints folder, else in the default one; nothing when neither takes it.
     std::optional<QString> salvarLocal(const QByteArray& dados, const QString& tipo);
     // `imagem` goes to the clipboard when the upload fails and no local copy could be made.
     QCoro::Task<> enviar(std::shared_ptr<Sessao> conta, QByteArray dados, QString tipo, int w, int h,
@@ -209,17 +215,27 @@ public:
     QTimer relogioMemoria; // gives freed memory back to the system, once the current work is done
     void devolverMemoria();
 
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
     // Returns once ocioso() holds, testing again at each poll; false when the delegate is going away.
     QCoro::Task<bool> esperarOcioso();
+    QCoro::Task<> esperarLacos();
+    void fecharJanelas();
     QCoro::Task<> terminarSaida();
+    bool leiturasPendentes() const;
     // Finishes still waiting for readings go now, what the quit kept open closes, the event loop ends.
     void concluirSaida();
     void guardarEntregas();
     // A delivery that ends during the quit: its print goes to the prints folder instead.
     void guardarNaSaida(const QImage& imagem);
+    void avisarPerda();
+    static std::optional<QString> gravarNova(const QString& base, const QString& ext, const QByteArray& dados);
+    QDeadlineTimer prazoFim;                // the quit's bound, from its start
+    bool janelasFechadas = false;           // the quit has closed the windows (after the nested loops)
+    bool concluida = false;                 // the quit has ended the event loop
     QList<QPointer<VistaCaptura>> esperas; // views whose finish waits for readings at the quit
-    QPointer<QFileDialog> dialogoSalvar;   // the save dialog while it is open
     static QCoro::Task<> antesDeTrocar(QPointer<App> eu);
     // Lets go of the editor (later: it may be calling us) and then of its memory.
     void soltarControlador();

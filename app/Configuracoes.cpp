@@ -306,6 +306,7 @@ void Configuracoes::escolherPasta()
     d.setOption(QFileDialog::ShowDirsOnly);
     d.setWindowFlag(Qt::WindowStaysOnTopHint);
     QPointer<Configuracoes> eu(this);
+    const UI::LacoProprio laco;
     if (d.exec() != QDialog::Accepted || !eu || d.selectedFiles().isEmpty())
         return;
     pasta->setText(d.selectedFiles().constFirst());

@@ -1,6 +1,7 @@
 #include "editor/Menus.h"
 
 #include "kit/Tema.h"
+#include "kit/UI.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -106,6 +107,7 @@ void abrir(QMenu& menu, QWidget* botao)
         olhar(menu, onde);
         return;
     }
+    const UI::LacoProprio laco;
     menu.exec(onde);
 }
 

@@ -197,7 +197,22 @@ int alerta(const QString& titulo, const QString& detalhe, const QStringList& bot
     d.show();
     d.raise();
     d.activateWindow();
+    const LacoProprio laco;
     return d.exec();
+}
+
+void fecharLacos()
+{
+    // A popup can open another as it closes (a submenu's parent); a bounded number of rounds.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* p = QApplication::activePopupWidget();
+        if (!p)
+            break;
+        p->close();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal())
+            d->reject();
 }
 
 std::optional<QUrl> enderecoWeb(const QString& endereco, bool emu)

@@ -22,6 +22,24 @@ std::unique_ptr<QWidget> janela(const QString& titulo, QWidget* conteudo, int ma
 int alerta(const QString& titulo, const QString& detalhe, const QStringList& botoes,
            QWidget* pai = nullptr);
 
+// Menus and dialogs that run an event loop of their own (exec) count themselves while it runs: the widget
+// that opened one waits on the stack below it, so the quit closes them and goes on only once every such
+// loop has returned.
+class LacoProprio {
+public:
+    LacoProprio() { ++abertos_; }
+    ~LacoProprio() { --abertos_; }
+    LacoProprio(const LacoProprio&) = delete;
+    LacoProprio& operator=(const LacoProprio&) = delete;
+    static int abertos() { return abertos_; }
+
+private:
+    static inline int abertos_ = 0;
+};
+// Closes every open menu and rejects every open modal dialog, as Esc would: their loops return at the
+// next turn of the event loop.
+void fecharLacos();
+
 // Opening is split in two so that text from the network (an upload's link, a toast's link) can
 // only ever reach the browser, never a local file or another URL handler.
 //

@@ -66,8 +66,6 @@ void Sinais::ler()
     while ((n = ::read(leitura, lidos, sizeof lidos)) > 0 || (n < 0 && errno == EINTR)) {
         if (n <= 0)
             continue;
-        // From here a signal takes its default action: a second one does not wait for this one's quit.
-        padrao();
         for (ssize_t i = 0; i < n; ++i)
             if (aoReceber)
                 aoReceber(lidos[i]);

@@ -1,8 +1,9 @@
 #pragma once
 // The termination signals (SIGTERM, SIGINT, SIGHUP) as calls on the event loop's thread. The handler
 // only writes the signal's number into a pipe; a socket notifier reads it, so the call may do
-// anything. After the first signal the default actions are back: a second one ends the process at
-// once, whatever the event loop is doing. One instance at a time.
+// anything. Every signal comes as a call for as long as this lives: a session's end sends a second
+// one at once (SIGTERM then SIGHUP), which must not end the process in the middle of the quit the
+// first began. One instance at a time.
 #include <QObject>
 #include <functional>
 

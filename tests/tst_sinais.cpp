@@ -1,5 +1,5 @@
-// The termination signals reach the event loop as calls, never inside the handler, and after the first
-// one their default actions are back, so a second one ends the process at once.
+// The termination signals reach the event loop as calls, never inside the handler, the later ones too: a
+// session's end sends a second one at once, which must not end the process during the first one's quit.
 #include "platform/Sinais.h"
 
 #include <QtTest>
@@ -35,8 +35,11 @@ private slots:
         QCOMPARE(::raise(sinal), 0); // without the handler, this ends the test
         QVERIFY(recebidos.isEmpty()); // not from inside the handler
         QTRY_COMPARE(recebidos, QList<int>{sinal});
-        for (int outro : {SIGTERM, SIGINT, SIGHUP})
-            QVERIFY2(padrao(outro), "a second signal ends the process");
+        for (int outro : {SIGTERM, SIGINT, SIGHUP}) {
+            QVERIFY2(!padrao(outro), "a second signal would end the process");
+            QCOMPARE(::raise(outro), 0);
+        }
+        QTRY_COMPARE(recebidos, (QList<int>{sinal, SIGTERM, SIGINT, SIGHUP}));
     }
 
     // Two signals before the loop runs: both reach it, in order.

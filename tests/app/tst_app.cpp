@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -393,18 +394,36 @@ private slots:
             QCOMPARE(ler(c), QByteArray("antigo"));
     }
 
+    // A prints folder from the settings that cannot take the print, because it cannot be made or because it
+    // refuses files, sends it to the default prints folder; only when neither takes it is there nothing.
+    void copiaLocalPastas_data()
+    {
+        QTest::addColumn<QString>("pasta"); // "<arquivo>": a folder under a regular file
+        QTest::addColumn<bool>("padraoBom"); // the default prints folder takes files
+        QTest::newRow("pasta que nao se cria") << "<arquivo>" << true;
+        QTest::newRow("pasta que recusa") << "/proc/self" << true; // exists, takes no files, even for root
+        QTest::newRow("nenhuma aceita") << "/proc/self" << false;
+    }
     void copiaLocalPastas()
     {
+        QFETCH(QString, pasta);
+        QFETCH(bool, padraoBom);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!padraoBom)
+            semPasta.emplace();
         App a;
         QTemporaryDir dir;
         QFile arquivo(dir.filePath(QStringLiteral("arquivo")));
         QVERIFY(arquivo.open(QIODevice::WriteOnly));
         arquivo.close();
-        a.ajustes.pasta = dir.filePath(QStringLiteral("arquivo/sub")); // cannot be created
+        a.ajustes.pasta = pasta == QLatin1String("<arquivo>") ? dir.filePath(QStringLiteral("arquivo/sub")) : pasta;
         const auto p = a.salvarLocal("x", QStringLiteral("image/png"));
+        if (!padraoBom) {
+            QVERIFY(!p);
+            return;
+        }
         QVERIFY(p && p->startsWith(Guarda::pastaPrints() + u'/'));
-        a.ajustes.pasta = QStringLiteral("/proc/self"); // exists, takes no files, even for root
-        QVERIFY(!a.salvarLocal("x", QStringLiteral("image/png")));
+        QCOMPARE(ler(*p), QByteArray("x"));
     }
 
     // Texts when the print could or could not be kept on this computer.
@@ -466,22 +485,27 @@ private slots:
     // The quit does not wait for an upload under way: the print is in the prints folder once the quit
     // has begun, with or without the copy the settings ask for, whatever the upload then answers; a
     // renewed session that upload brings is still stored, and nothing is told or put on the clipboard.
+    // The session manager's end comes as the application's quit request, and goes through the same quit.
     void fecharDuranteEnvio_data()
     {
         QTest::addColumn<bool>("salvarCopia");
         QTest::addColumn<bool>("enviou");
-        QTest::addColumn<bool>("deNovo"); // a second quit (a second signal) while the first waits
-        QTest::newRow("sem copia, envio termina") << false << true << false;
-        QTest::newRow("sem copia, envio falha") << false << false << false;
-        QTest::newRow("com copia, envio termina") << true << true << false;
-        QTest::newRow("com copia, envio falha") << true << false << false;
-        QTest::newRow("sem copia, fechar de novo") << false << true << true;
+        QTest::addColumn<bool>("deNovo"); // a second quit (a second signal) while the first waits: no change
+        QTest::addColumn<bool>("pedidoDeFim"); // the quit request instead of the menu's call
+        QTest::newRow("sem copia, envio termina") << false << true << false << false;
+        QTest::newRow("sem copia, envio falha") << false << false << false << false;
+        QTest::newRow("com copia, envio termina") << true << true << false << false;
+        QTest::newRow("com copia, envio falha") << true << false << false << false;
+        QTest::newRow("sem copia, fechar de novo") << false << true << true << false;
+        QTest::newRow("sem copia, fim da sessao") << false << true << false << true;
+        QTest::newRow("sem copia, fim da sessao depois de um sinal") << false << true << true << true;
     }
     void fecharDuranteEnvio()
     {
         QFETCH(bool, salvarCopia);
         QFETCH(bool, enviou);
         QFETCH(bool, deNovo);
+        QFETCH(bool, pedidoDeFim);
         Aviso::esconder();
         QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         App a;
@@ -508,15 +532,27 @@ private slots:
         QTRY_VERIFY(chamado);
         auto copias = [&a] { return QDir(a.ajustes.pasta).entryList({QStringLiteral("Retratito_*")}); };
         QCOMPARE(copias().size(), salvarCopia ? 1 : 0);
-        a.fechar();
+        auto pedir = [&a, pedidoDeFim] {
+            if (pedidoDeFim) {
+                QEvent fim(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &fim);
+            } else {
+                a.fechar();
+            }
+        };
+        if (deNovo && pedidoDeFim)
+            a.fechar(); // the signal first; the request below is the second call
+        else
+            pedir();
         QVERIFY(a.saindo);
         QCOMPARE(copias().size(), 1);
         QCOMPARE(QImage(QDir(a.ajustes.pasta).filePath(copias().first())).size(), QSize(40, 30));
         QCoreApplication::processEvents();
         QCOMPARE(terminou, 0); // the upload may still finish
         if (deNovo) {
-            a.fechar();
-            QCOMPARE(terminou, 1);
+            pedir();
+            QCoreApplication::processEvents();
+            QCOMPARE(terminou, 0); // the first quit's wait goes on
         }
         liberado = true;
         QCoro::waitFor(envio);
@@ -538,13 +574,20 @@ private slots:
         QTest::addColumn<bool>("fixada"); // the finish comes from a pinned print
         QTest::addColumn<Acao>("acao");
         QTest::addColumn<bool>("noPrazo"); // the reading ends within the quit's bound
+        QTest::addColumn<bool>("semServidor"); // the X server went: no event loop turns again
         const QList<std::tuple<const char*, bool, Acao>> fins{
             {"Return", false, Acao::enviar},       {"Ctrl+C", false, Acao::copiar},
             {"Ctrl+S", false, Acao::salvar},       {"Ctrl+F", false, Acao::fixar},
             {"fixada, Ctrl+C", true, Acao::copiar}};
         for (const auto& [nome, fixada, acao] : fins) {
-            QTest::addRow("%s, leitura no prazo", nome) << fixada << acao << true;
-            QTest::addRow("%s, prazo acabou", nome) << fixada << acao << false;
+            QTest::addRow("%s, leitura no prazo", nome) << fixada << acao << true << false;
+            QTest::addRow("%s, prazo acabou", nome) << fixada << acao << false << false;
+        }
+        for (const auto& [nome, fixada, acao] : fins) {
+            if (acao != Acao::enviar && !fixada)
+                continue;
+            QTest::addRow("%s, sem servidor X, leitura no prazo", nome) << fixada << acao << true << true;
+            QTest::addRow("%s, sem servidor X, prazo acabou", nome) << fixada << acao << false << true;
         }
     }
     void fecharComLeituraPendente()
@@ -552,6 +595,7 @@ private slots:
         QFETCH(bool, fixada);
         QFETCH(Acao, acao);
         QFETCH(bool, noPrazo);
+        QFETCH(bool, semServidor);
         Aviso::esconder();
         QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
         using Promessa = QPromise<std::optional<Embaralhar::Leitura>>;
@@ -601,17 +645,31 @@ private slots:
         v->terminar(acao);
         QCOMPARE(v->fimAdiado(), std::optional<Acao>(acao));
 
-        a.fechar();
-        if (noPrazo) {
+        Embaralhar::Leitura leitura;
+        leitura.r = regiao;
+        leitura.px = *Embaralhar::Pixels::de(foto.copy(regiao.toRect()));
+        leitura.linhas = {{QStringLiteral("mesa bola"), QRectF(110, 110, 200, 16), {}}};
+        if (semServidor) {
+            // The reading thread answers while the quit waits without an event loop.
+            std::thread leitor([&] {
+                if (!noPrazo)
+                    return;
+                QThread::msleep(100);
+                promessa->addResult(leitura);
+                promessa->finish();
+            });
+            a.fecharSemServidor();
+            leitor.join();
+            QCOMPARE(terminou, 1);
+        } else {
+            a.fechar();
+        }
+        if (noPrazo && !semServidor) {
             for (QWidget* j : janelas)
                 QVERIFY(!j->isVisible());
             QCOMPARE(copiasEm(a), QStringList{});
             QCoreApplication::processEvents();
             QCOMPARE(terminou, 0); // the reading may still end
-            Embaralhar::Leitura leitura;
-            leitura.r = regiao;
-            leitura.px = *Embaralhar::Pixels::de(foto.copy(regiao.toRect()));
-            leitura.linhas = {{QStringLiteral("mesa bola"), QRectF(110, 110, 200, 16), {}}};
             promessa->addResult(leitura);
             promessa->finish();
         }
@@ -664,6 +722,82 @@ private slots:
         QCOMPARE(copiasEm(a).size(), 1);
         QVERIFY(mesmosPixels(QImage(QDir(a.ajustes.pasta).filePath(copiasEm(a).first())), imagem));
         QVERIFY(a.entregas.isEmpty());
+    }
+
+    // A quit while one of the editor's menus runs its own loop (a right click, then a signal or the session's
+    // end, with an upload waiting so that the quit waits): the menu closes, its loop returns to the press
+    // that opened it, and only then does the editor go. Freed inside the menu's loop, the editor was gone
+    // under the press when it resumed.
+    void fecharComMenuAberto_data()
+    {
+        QTest::addColumn<bool>("pedidoDeFim"); // the session manager's quit request instead of a signal's call
+        QTest::newRow("sinal") << false;
+        QTest::newRow("fim da sessao") << true;
+    }
+    void fecharComMenuAberto()
+    {
+        QFETCH(bool, pedidoDeFim);
+        Aviso::esconder();
+        App a;
+        int terminou = 0;
+        a.terminar = [&terminou] { ++terminou; };
+        a.prazoSaida = 300;
+        a.sessao = std::make_shared<Sessao>(QStringLiteral("r"), false);
+        a.guardarSessao = [](const Sessao&) -> QCoro::Task<> { co_return; };
+        bool liberado = false, chamado = false;
+        a.enviarNuvem = [&](Sessao&, QByteArray, QString, int, int, std::optional<QString>) -> QCoro::Task<Resultado> {
+            chamado = true;
+            while (!liberado)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            throw ErroQZ(QStringLiteral("rede"), QStringLiteral("Sem conexão."));
+        };
+        ++a.enviando;
+        QCoro::Task<> envio = a.prepararEnvio(amostra(), std::nullopt);
+        QTRY_VERIFY(chamado);
+
+        QScreen* tela = QGuiApplication::primaryScreen();
+        QImage foto(tela->geometry().size(), QImage::Format_RGB32);
+        foto.fill(Qt::white);
+        auto* c = new CapturaControlador({FotoTela{tela, foto, 1}}, a.ajustes,
+                                         [&a](Acao x, std::optional<QImage> i, std::optional<QString> l) {
+                                             a.terminouCaptura(x, std::move(i), std::move(l));
+                                         },
+                                         &a.reservaCaptura);
+        a.controlador = c;
+        a.capturando = true;
+        QPointer<VistaCaptura> v = c->vistas.first();
+        v->testeSelecao(QRectF(100, 100, 400, 200), true);
+
+        const int fora = QThread::currentThread()->loopLevel();
+        int nivelAoSair = -1;
+        connect(v, &QObject::destroyed, this, [&nivelAoSair] { nivelAoSair = QThread::currentThread()->loopLevel(); });
+        bool menuAberto = false;
+        QTimer::singleShot(0, this, [&] { // inside the menu's loop
+            menuAberto = QApplication::activePopupWidget() != nullptr;
+            if (pedidoDeFim) {
+                QEvent fim(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &fim);
+            } else {
+                a.fechar();
+            }
+        });
+        // Once the quit has ended, a menu still open is closed as a user would close it.
+        QTimer usuario;
+        connect(&usuario, &QTimer::timeout, this, [&terminou] {
+            if (terminou)
+                if (QWidget* p = QApplication::activePopupWidget())
+                    p->close();
+        });
+        usuario.start(10);
+        QTest::mousePress(v, Qt::RightButton, {}, QPoint(300, 200)); // returns once the menu's loop has
+        QVERIFY(menuAberto);
+        QTRY_COMPARE(terminou, 1);
+        QTRY_VERIFY(!v);
+        QCOMPARE(nivelAoSair, fora); // not inside the menu's loop
+        QCOMPARE(copiasEm(a).size(), 1); // the upload's print
+        liberado = true;
+        QCoro::waitFor(envio);
+        --a.enviando;
     }
 
     void envioFalha()
