@@ -54,7 +54,7 @@ for p in "${precisa[@]}"; do
     dbus-run-session) pacote=dbus-daemon ;;
     Xvfb) pacote=xvfb ;;
     xrandr|xmodmap) pacote=x11-xserver-utils ;;
-    xprop|xdpyinfo) pacote=x11-utils ;;
+    xprop|xdpyinfo|xkill) pacote=x11-utils ;;
     setxkbmap) pacote=x11-xkb-utils ;;
     gnome-keyring-daemon) pacote=gnome-keyring ;;
     /usr/bin/python3) pacote=python3 ;;

@@ -8,6 +8,7 @@
 #include "tests/apoio/X11.h"
 
 #include <QColorSpace>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -290,6 +291,43 @@ struct Programa {
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
     }
+    // Ends it as `como` says: signal names, each sent after the wait in ms written before it ("TERM",
+    // "TERM 0 HUP", "INT 300 INT"), or "X", the X server's end as the program sees it: the server closes
+    // its connection (xkill). Wants a normal exit, 0 for signals and 1 for the X server's end (Qt's code
+    // for a connection that broke).
+    void encerrarComo(const QString& como)
+    {
+        if (p.state() == QProcess::NotRunning)
+            QFAIL("the program ended before the test ended it");
+        const QMap<QString, int> nomes{{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+        for (const QString& passo : como.split(u' ', Qt::SkipEmptyParts)) {
+            bool numero = false;
+            const int ms = passo.toInt(&numero);
+            if (numero)
+                QTest::qWait(ms);
+            else if (passo == u"X")
+                cortarX();
+            else
+                ::kill(pid_t(p.processId()), nomes.value(passo));
+        }
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL("the program did not end");
+        }
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), como == u"X" ? 1 : 0);
+    }
+    void cortarX()
+    {
+        QProcess busca;
+        busca.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
+                                                QString::number(p.processId())});
+        busca.waitForFinished(10000);
+        const QString janela = QString::fromLatin1(busca.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+        QVERIFY2(!janela.isEmpty(), "a window of the program");
+        QCOMPARE(QProcess::execute(QStringLiteral("xkill"), {QStringLiteral("-id"), janela}), 0);
+    }
     ~Programa()
     {
         if (p.state() == QProcess::NotRunning)
@@ -489,25 +527,49 @@ private slots:
     }
 
     // Every moment of a quit keeps the print a finish asked for, in the prints folder, with nothing that was
-    // meant to be scrambled left plain, and ends with exit 0. A finish that waits for its scramble reading
+    // meant to be scrambled left plain, and ends normally. A finish that waits for its scramble reading
     // waits for it within the quit's bound, else its unread regions are covered. The process's first reading
     // makes the recogniser's engines: a quit then must not leave a thread inside the recogniser while exit()
     // tears it down, so those rows repeat the quit at several moments of it, with and without a finish.
+    // A logout seldom sends one signal: a session scope sends SIGTERM and SIGHUP at once, a terminal's user
+    // presses Ctrl+C twice, and a plain X session ends with its server; none of them may cost the print.
+    // With a menu of the editor open over a second capture, the quit closes it before the editor goes.
     void fecharNoMeio_data()
     {
         QTest::addColumn<QString>("fim");      // the keys that finish: "" none
         QTest::addColumn<bool>("embaralha");   // a scramble drag before the finish
         QTest::addColumn<bool>("paginaToda");  // over the whole page (a large region, read in bands)
-        QTest::addColumn<QList<int>>("esperas"); // ms from the finish to the signal, one process each
+        QTest::addColumn<QList<int>>("esperas"); // ms from the finish to the end, one process each
         QTest::addColumn<int>("janelas");      // the program's windows once the finish is under way; -1: not waited for
-        QTest::newRow("leitura depois de Return") << "Return" << true << false << QList<int>{300} << -1;
-        QTest::newRow("leitura depois de Ctrl+C") << "ctrl+c" << true << false << QList<int>{300} << -1;
-        QTest::newRow("leitura depois de Ctrl+S") << "ctrl+s" << true << false << QList<int>{300} << -1;
-        QTest::newRow("Salvar como aberto") << "ctrl+s" << false << false << QList<int>{0} << 1;
-        QTest::newRow("envio na escolha da conta") << "Return" << false << false << QList<int>{0} << 1;
+        QTest::addColumn<QString>("como");     // how it is ended (Programa::encerrarComo)
+        QTest::addColumn<bool>("menu");        // a second capture with its menu open when it is ended
+        QTest::newRow("leitura depois de Return") << "Return" << true << false << QList<int>{300} << -1 << "TERM" << false;
+        QTest::newRow("leitura depois de Ctrl+C") << "ctrl+c" << true << false << QList<int>{300} << -1 << "TERM" << false;
+        QTest::newRow("leitura depois de Ctrl+S") << "ctrl+s" << true << false << QList<int>{300} << -1 << "TERM" << false;
+        QTest::newRow("Salvar como aberto") << "ctrl+s" << false << false << QList<int>{0} << 1 << "TERM" << false;
+        QTest::newRow("envio na escolha da conta") << "Return" << false << false << QList<int>{0} << 1 << "TERM" << false;
         QTest::newRow("primeira leitura, fechar em seguida") << "Return" << true << true
-                                                              << QList<int>{0, 200, 500, 1000, 2000} << -1;
-        QTest::newRow("arrasto sem fim, fechar logo") << "" << true << true << QList<int>{0, 0, 100, 300, 600} << -1;
+                                                              << QList<int>{0, 200, 500, 1000, 2000} << -1 << "TERM" << false;
+        QTest::newRow("arrasto sem fim, fechar logo") << "" << true << true << QList<int>{0, 0, 100, 300, 600} << -1
+                                                       << "TERM" << false;
+        QTest::newRow("leitura depois de Return, TERM e HUP juntos")
+            << "Return" << true << false << QList<int>{300} << -1 << "TERM 0 HUP" << false;
+        QTest::newRow("leitura depois de Ctrl+F, TERM e HUP juntos")
+            << "ctrl+f" << true << false << QList<int>{300} << -1 << "TERM 0 HUP" << false;
+        QTest::newRow("leitura depois de Ctrl+C, INT duas vezes")
+            << "ctrl+c" << true << false << QList<int>{300} << -1 << "INT 300 INT" << false;
+        QTest::newRow("leitura depois de Ctrl+S, TERM duas vezes")
+            << "ctrl+s" << true << false << QList<int>{300} << -1 << "TERM 300 TERM" << false;
+        QTest::newRow("Salvar como aberto, TERM e HUP juntos")
+            << "ctrl+s" << false << false << QList<int>{0} << 1 << "TERM 0 HUP" << false;
+        QTest::newRow("envio na escolha da conta, TERM e HUP juntos")
+            << "Return" << false << false << QList<int>{0} << 1 << "TERM 0 HUP" << false;
+        QTest::newRow("leitura depois de Return, servidor X acaba")
+            << "Return" << true << false << QList<int>{300} << -1 << "X" << false;
+        QTest::newRow("envio na escolha da conta, servidor X acaba")
+            << "Return" << false << false << QList<int>{0} << 1 << "X" << false;
+        QTest::newRow("envio na escolha da conta, menu aberto")
+            << "Return" << false << false << QList<int>{500} << 1 << "TERM" << true;
     }
     void fecharNoMeio()
     {
@@ -518,6 +580,8 @@ private slots:
         QFETCH(bool, paginaToda);
         QFETCH(QList<int>, esperas);
         QFETCH(int, janelas);
+        QFETCH(QString, como);
+        QFETCH(bool, menu);
         Pagina pagina;
         pagina.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pagina));
@@ -557,10 +621,23 @@ private slots:
                 tecla(fim);
             if (janelas >= 0) // the save dialog, or the chooser the upload opens
                 QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), janelas, prazo);
+            if (menu) {
+                // A second capture over the chooser, its selection, a right click: the editor's menu.
+                const QImage comEscolha = CapturaX11::capturar({meio}).value(0);
+                tecla(QStringLiteral("super+shift+x"));
+                QTRY_COMPARE_WITH_TIMEOUT(janelasDe(pid).size(), janelas + 2, prazo);
+                arrastar(selecao);
+                QTRY_VERIFY_WITH_TIMEOUT(CapturaX11::capturar({meio}).value(0) == comEscolha, prazo);
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {"mousemove", QString::number(selecao.center().x()),
+                                   QString::number(selecao.center().y()), "click", "3"});
+                bool aberto = false; // the menu: an override-redirect window of the program
+                QTRY_VERIFY_WITH_TIMEOUT((janelasDe(pid, &aberto), aberto), prazo);
+            }
             QTest::qWait(espera);
             QElapsedTimer relogio;
             relogio.start();
-            r.encerrar();
+            r.encerrarComo(como);
             qInfo("espera %d ms: saiu em %lld ms", espera, relogio.elapsed());
             if (QTest::currentTestFailed())
                 return;
