@@ -14,7 +14,6 @@
 
 #include <QCoroTimer>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -149,7 +148,7 @@ private:
     void tecla(quint16 codigo, const QString& caracteres) const { d.enviar(*d.tecla(codigo, caracteres, false)); }
     void esc() const { tecla(53, {}); }
     void apagar() const { tecla(51, {}); }
-    void gravar(const QString& nome) const { d.gravar(nome); }
+    void gravar(const QString& nome, QWidget* w = nullptr);
     void conferir(const QString& nome, bool passou) { c.conferir(nome, passou); }
     // The scramble tool's direction, with the padlock redrawn for it.
     void descriptografar(bool sim) const { vista->mudarModo(sim); }
@@ -162,6 +161,7 @@ private:
     QPointer<VistaCaptura> vista;
     Dirigir d{nullptr};
     Conferencia c;
+    int semImagem = 0; // pictures not written
     std::shared_ptr<std::optional<Fim>> fim = std::make_shared<std::optional<Fim>>();
 
     Foto baseEmbaralhar, imagemComSenha;
@@ -193,6 +193,15 @@ bool Roteiro::preparar()
     d = Dirigir(vista, pasta);
     QDir().mkpath(pasta);
     return true;
+}
+
+// A picture that could not be written fails the run, and says which and why.
+void Roteiro::gravar(const QString& nome, QWidget* w)
+{
+    if (const std::optional<QString> erro = w ? d.gravar(nome, w) : d.gravar(nome)) {
+        linha(QStringLiteral("FALHOU: ") + pasta + u'/' + nome + QStringLiteral(": ") + *erro);
+        ++semImagem;
+    }
 }
 
 void Roteiro::ferramentasETextos()
@@ -350,7 +359,7 @@ void Roteiro::senhaNoEditor()
     vista->abrirSenha();
     conferir(QStringLiteral("clicar no cadeado abre o campo da senha"), !PainelSenha::aberto.isNull());
     if (PainelSenha::aberto) {
-        d.gravar(QStringLiteral("15-campo-senha.png"), PainelSenha::aberto);
+        gravar(QStringLiteral("15-campo-senha.png"), PainelSenha::aberto);
         PainelSenha::aberto->testeConfirmar(senhaEmbaralhar());
     }
     conferir(QStringLiteral("Enter no campo guarda a senha"),
@@ -568,13 +577,17 @@ int Roteiro::terminar()
     arrastar({{350, 560}, {390, 590}});
     linha(QStringLiteral("área depois de mover ") + retangulo(vista->sel()));
     gravar(QStringLiteral("2-movido.png"));
-    if (const std::optional<QImage> img = vista->resultado()) {
-        if (const std::optional<QByteArray> png = Imagem::dados(*img, Imagem::Tipo::png)) {
-            QFile f(pasta + QStringLiteral("/resultado.png"));
-            if (f.open(QIODevice::WriteOnly))
-                f.write(*png);
-            linha(QStringLiteral("resultado %1x%2 %3 bytes").arg(img->width()).arg(img->height()).arg(png->size()));
-        }
+    const QString resultado = pasta + QStringLiteral("/resultado.png");
+    const std::optional<QImage> img = vista->resultado();
+    const std::optional<QByteArray> png = img ? Imagem::dados(*img, Imagem::Tipo::png) : std::nullopt;
+    const std::optional<QString> erro = !img ? QStringLiteral("a edição não deu imagem")
+                                        : !png ? QStringLiteral("não deu para codificar a imagem")
+                                               : gravarArquivo(resultado, *png);
+    if (erro) {
+        linha(QStringLiteral("FALHOU: ") + resultado + QStringLiteral(": ") + *erro);
+        ++semImagem;
+    } else {
+        linha(QStringLiteral("resultado %1x%2 %3 bytes").arg(img->width()).arg(img->height()).arg(png->size()));
     }
     tecla(36, QStringLiteral("\r"));
     if (!fim->has_value()) {
@@ -585,7 +598,7 @@ int Roteiro::terminar()
     linha(QStringLiteral("fim: ") + nomeAcao(f.acao) + QStringLiteral(" imagem=") + booleano(f.imagem.has_value())
           + QStringLiteral(" legenda=") + f.legenda.value_or(QStringLiteral("nil")));
     // Sending without a picture would deliver nothing: that is a failed run too.
-    return c.falhas == 0 && f.acao == Acao::enviar && f.imagem ? 0 : 1;
+    return c.falhas == 0 && semImagem == 0 && f.acao == Acao::enviar && f.imagem ? 0 : 1;
 }
 } // namespace
 

@@ -3,9 +3,9 @@
 #include "nucleo/Tela.h"
 #include "editor/vista/Vista.h"
 #include "platform/TeclasX11.h"
+#include "scenarios/Testes.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <X11/keysym.h>
@@ -111,22 +111,20 @@ bool Dirigir::enviar(QKeyEvent& evento) const
     return evento.isAccepted();
 }
 
-void Dirigir::gravar(const QString& nome) const
+std::optional<QString> Dirigir::gravar(const QString& nome) const
 {
-    gravar(nome, janela);
+    return gravar(nome, janela);
 }
 
-void Dirigir::gravar(const QString& nome, QWidget* w) const
+std::optional<QString> Dirigir::gravar(const QString& nome, QWidget* w) const
 {
     if (!w)
-        return;
+        return QStringLiteral("sem janela");
     const QPixmap retrato = w->grab();
     if (retrato.isNull())
-        return;
+        return QStringLiteral("sem retrato da janela");
     const std::optional<QByteArray> png = Imagem::dados(retrato.toImage(), Imagem::Tipo::png);
     if (!png)
-        return;
-    QFile f(pasta + u'/' + nome);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(*png);
+        return QStringLiteral("não deu para codificar a imagem");
+    return gravarArquivo(pasta + u'/' + nome, *png);
 }

@@ -36,10 +36,11 @@ public:
     std::unique_ptr<QKeyEvent> tecla(quint16 codigo, const QString& caracteres, bool comando) const;
     // Sends a key event to the view; true when the view accepted it.
     bool enviar(QKeyEvent& evento) const;
-    // Writes a PNG of the window (photo and editor view as on screen) to the folder + "/" + nome.
-    void gravar(const QString& nome) const;
+    // Writes a PNG of the window (photo and editor view as on screen) to the folder + "/" + nome: nothing
+    // when written, else why not.
+    std::optional<QString> gravar(const QString& nome) const;
     // The same picture of another window, `w` as it would show on screen.
-    void gravar(const QString& nome, QWidget* w) const;
+    std::optional<QString> gravar(const QString& nome, QWidget* w) const;
 
     QPointer<VistaCaptura> vista;
     QPointer<QWidget> janela;

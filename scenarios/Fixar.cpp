@@ -8,11 +8,11 @@
 #include "scenarios/Testes.h"
 
 #include <QCoroTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -30,8 +30,9 @@ bool iguais(const std::optional<QByteArray>& a, const std::optional<QByteArray>&
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-// A real screenshot of the print and its toolbar with 24 points of the screen around them.
-QCoro::Task<> fotografarFixada(QString pasta, QPointer<Fixada> f)
+// A real screenshot of the print and its toolbar with 24 points of the screen around them, written to
+// `caminho`: nothing when written, else why not.
+QCoro::Task<std::optional<QString>> fotografarFixada(QString caminho, QPointer<Fixada> f)
 {
     // The arrow just drawn must reach the screen before the grab.
     if (f) {
@@ -42,11 +43,13 @@ QCoro::Task<> fotografarFixada(QString pasta, QPointer<Fixada> f)
     QList<FotoTela> fotos;
     try {
         fotos = co_await Tela::capturar();
-    } catch (const std::exception&) {
-        co_return;
+    } catch (const std::exception& e) {
+        co_return QStringLiteral("sem foto (") + QString::fromUtf8(e.what()) + u')';
     }
-    if (fotos.isEmpty() || !f || !fotos.first().tela)
-        co_return;
+    if (!f)
+        co_return QStringLiteral("a print fixada sumiu antes da foto");
+    if (fotos.isEmpty() || !fotos.first().tela)
+        co_return QStringLiteral("sem foto");
     const FotoTela& foto = fotos.first();
     const QRectF regiao = QRectF(f->janela->geometry()).united(QRectF(f->painel->geometry())).adjusted(-24, -24, 24, 24);
     const QRectF quadro = foto.tela->geometry();
@@ -55,13 +58,11 @@ QCoro::Task<> fotografarFixada(QString pasta, QPointer<Fixada> f)
                     regiao.height() * s);
     const std::optional<QImage> recorte = Imagem::copiaDe(foto.imagem, px);
     if (!recorte)
-        co_return;
+        co_return QStringLiteral("a print fixada está fora da tela");
     const std::optional<QByteArray> png = Imagem::dados(*recorte, Imagem::Tipo::png);
     if (!png)
-        co_return;
-    QFile arquivo(pasta + QStringLiteral("/fixada.png"));
-    if (arquivo.open(QIODevice::WriteOnly))
-        arquivo.write(*png);
+        co_return QStringLiteral("não deu para codificar a imagem");
+    co_return gravarArquivo(caminho, *png);
 }
 } // namespace
 
@@ -142,8 +143,14 @@ QCoro::Task<int> fixar()
     const std::optional<QByteArray> comSeta = d.foto();
     c.conferir(QStringLiteral("dá para desenhar na print fixada (seta)"), comSeta && !iguais(comSeta, referencia));
     // An empty folder name would put the picture at the root of the file system.
-    if (const QString pasta = qEnvironmentVariable("RETRATITO_FOTO"); !pasta.isEmpty())
-        co_await fotografarFixada(pasta, f);
+    bool semFoto = false;
+    if (const QString pasta = qEnvironmentVariable("RETRATITO_FOTO"); !pasta.isEmpty()) {
+        const QString caminho = pasta + QStringLiteral("/fixada.png");
+        if (const std::optional<QString> erro = co_await fotografarFixada(caminho, f)) {
+            linha(QStringLiteral("FALHOU: ") + caminho + QStringLiteral(": ") + *erro);
+            semFoto = true;
+        }
+    }
     if (!f || !vista) {
         linha(QStringLiteral("FALHA a print fixada sumiu"));
         co_return 1;
@@ -187,6 +194,6 @@ QCoro::Task<int> fixar()
                pino->fechou && !aindaNaTela && f && !f->painel->isVisible());
 
     c.fechar();
-    co_return c.falhas > 0 ? 1 : 0;
+    co_return c.falhas > 0 || semFoto ? 1 : 0;
 }
 } // namespace Testes

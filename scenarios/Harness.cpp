@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QLocale>
@@ -19,6 +20,19 @@ void linha(const QString& texto)
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+std::optional<QString> gravarArquivo(const QString& caminho, const QByteArray& dados)
+{
+    // The write only fills Qt's buffer: a full disk shows at the flush, or at the close.
+    // The close flushes again and would overwrite the first reason.
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.flush())
+        return f.errorString();
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return f.errorString();
+    return std::nullopt;
 }
 
 void Conferencia::conferir(const QString& nome, bool passou)

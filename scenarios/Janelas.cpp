@@ -14,7 +14,6 @@
 
 #include <QCoroTimer>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -46,12 +45,17 @@ double claridade(const FotoTela& foto, const QRectF& r)
     return double(soma) / (double(img.width()) * img.height() * 3);
 }
 
-// A picture of one window alone: an X11 grab of its area scaled to twice its size in points. False only when
-// the picture could not be written.
+// A picture of one window alone: an X11 grab of its area scaled to twice its size in points. True only when
+// the picture was written; otherwise a "FALHOU: " line names it and says why.
 QCoro::Task<bool> gravar(QString pasta, QWidget* w, QString nome)
 {
+    const QString caminho = pasta + u'/' + nome;
+    const auto falhou = [&caminho](const QString& motivo) {
+        linha(QStringLiteral("FALHOU: ") + caminho + QStringLiteral(": ") + motivo);
+        return false;
+    };
     if (!w)
-        co_return true;
+        co_return falhou(QStringLiteral("sem janela"));
     QPointer<QWidget> janela(w);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         QRect g = w->geometry();
@@ -63,48 +67,37 @@ QCoro::Task<bool> gravar(QString pasta, QWidget* w, QString nome)
     w->raise();
     co_await QCoro::sleepFor(700ms);
     if (!janela)
-        co_return true;
+        co_return falhou(QStringLiteral("a janela fechou antes da foto"));
     bool achou = false;
     for (const auto& j : ListaJanelas::minhas())
         achou = achou || j.id == std::uint32_t(w->winId());
     if (!achou) {
-        linha(nome + QStringLiteral(": janela não achada"));
         w->hide();
-        co_return true;
+        co_return falhou(QStringLiteral("janela não achada"));
     }
     const qreal dpr = w->devicePixelRatioF();
     const QRect g = w->geometry();
     const QRect px(qRound(g.x() * dpr), qRound(g.y() * dpr), qRound(g.width() * dpr), qRound(g.height() * dpr));
     QImage foto;
+    QString porque;
     try {
         const auto fotos = CapturaX11::capturar({px});
         if (!fotos.isEmpty())
             foto = fotos.first();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        porque = QStringLiteral(" (") + QString::fromUtf8(e.what()) + u')';
     }
     const auto png = foto.isNull() ? std::nullopt
                                    : Imagem::dados(foto.scaled(2 * g.width(), 2 * g.height(), Qt::IgnoreAspectRatio,
                                                                Qt::SmoothTransformation),
                                                    Imagem::Tipo::png);
-    if (!png) {
-        linha(nome + QStringLiteral(": sem foto"));
-        w->hide();
-        co_return true;
-    }
-    // The write only fills Qt's buffer: a full disk shows at the flush, or at the close.
-    // The close flushes again and would overwrite the first reason.
-    QFile f(pasta + u'/' + nome);
-    const bool escrito = f.open(QIODevice::WriteOnly) && f.write(*png) == png->size() && f.flush();
-    QString erro = escrito ? QString() : f.errorString();
-    f.close();
-    if (escrito && f.error() != QFileDevice::NoError)
-        erro = f.errorString();
-    if (escrito && erro.isEmpty())
-        linha(QStringLiteral("%1 %2x%3").arg(nome).arg(g.width()).arg(g.height()));
-    else
-        linha(QStringLiteral("FALHOU: ") + f.fileName() + QStringLiteral(": ") + erro);
     w->hide();
-    co_return escrito && erro.isEmpty();
+    if (!png)
+        co_return falhou(QStringLiteral("sem foto") + porque);
+    if (const std::optional<QString> erro = gravarArquivo(caminho, *png))
+        co_return falhou(*erro);
+    linha(QStringLiteral("%1 %2x%3").arg(nome).arg(g.width()).arg(g.height()));
+    co_return true;
 }
 } // namespace
 
@@ -212,7 +205,7 @@ QCoro::Task<int> janelas(QString pasta)
     cfg = new Configuracoes(
         aj, true, true, *atalhos, [] { return QStringLiteral("Conectado como ana.souza@exemplo.com.br"); },
         [] { return true; }, [] { return false; });
-    // Each window is tried even when one could not be written; any failed write fails the scenario.
+    // Each window is tried even when one gave no picture; any picture not written fails the scenario.
     bool gravou = co_await gravar(pasta, cfg->janela.get(), QStringLiteral("configuracoes.png"));
     boasVindas = new BoasVindas;
     boasVindas->montar(atalhos->instrucao(), false, false);

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum class Acao;
 
@@ -21,6 +22,9 @@ std::unique_ptr<QTemporaryFile> telaDoCenario(const QStringList& args);
 
 // One whole line on standard output, flushed at once.
 void linha(const QString& texto);
+
+// Writes `dados` to the file: nothing when it holds them, else why not (a full disk included).
+std::optional<QString> gravarArquivo(const QString& caminho, const QByteArray& dados);
 
 // Named checks of one scenario: "ok    name" or "FALHA name", counting failures.
 class Conferencia {

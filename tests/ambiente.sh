@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs one test in a throw-away home: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the
 # pictures folder live in a temporary folder, so no test touches the user's files.
-#   ambiente.sh [--portas] [--xvfb WxH] [--branca] [--escala S] [--duas-telas] [--wm] [--chaveiro]
-#               [--usa PROGRAMA]... [--nuvem EXE | --nuvem-site EXE] -- command...
+#   ambiente.sh [--portas] [--xvfb WxH] [--profundidade N] [--branca] [--escala S] [--duas-telas] [--wm]
+#               [--chaveiro] [--usa PROGRAMA]... [--nuvem EXE | --nuvem-site EXE] -- command...
 # --branca gives Xvfb a white root window (it is black otherwise): for tests that measure brightness.
+# --profundidade sets Xvfb's colour depth (24 bits otherwise).
 # --usa names a program the test itself starts; like the ones started here, it must be installed
 # (scripts/install-deps.sh) or the test fails saying which one is missing.
 # --nuvem starts the local cloud stand-in EXE (retratito-nuvem-local) on its fixed ports, waits for its
@@ -24,10 +25,11 @@ if [ "${1:-}" = --portas ]; then
     exec env RETRATITO_PORTAS_TRAVADAS=1 flock -o "$trava" "$0" "$@"
   fi
 fi
-tamanho="" branca=() escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
+tamanho="" profundidade=24 branca=() escala="" duas=0 wm=0 chaveiro=0 usa=() nuvem="" nuvemArgs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --xvfb) tamanho="$2"; shift 2 ;;
+    --profundidade) profundidade="$2"; shift 2 ;;
     --branca) branca=(-wr); shift ;;
     --escala) escala="$2"; shift 2 ;;
     --duas-telas) duas=1; shift ;;
@@ -86,7 +88,7 @@ if [ -n "$tamanho" ]; then
   # Xvfb picks a free display number itself and writes it once it accepts connections, so runs
   # side by side (ctest -j, two builds at once) never meet on one display.
   mkfifo "$raiz/tela"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${tamanho}x24" +extension RANDR "${branca[@]}" \
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${tamanho}x${profundidade}" +extension RANDR "${branca[@]}" \
     3>"$raiz/tela" >"$raiz/xvfb.log" 2>&1 &
   pids+=($!)
   tela=""

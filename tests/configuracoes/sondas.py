@@ -2,7 +2,8 @@
 """Runs a window probe of the program and checks what it prints and writes.
    sondas.py janela EXE
    sondas.py janela-preta EXE
-   sondas.py janelas EXE PASTA"""
+   sondas.py janelas EXE PASTA
+   sondas.py janelas-sem-foto CASO EXE PASTA"""
 import os
 import re
 import struct
@@ -73,6 +74,10 @@ def tamanho_png(caminho):
     return struct.unpack(">II", cab[16:24])
 
 
+# The pictures of the windows probe.
+NOMES = ["configuracoes.png", "boas-vindas.png", "aviso.png"]
+
+
 def janelas(exe, pasta):
     rc, linhas = rodar([exe, "--teste-janelas", pasta])
     if rc != 0:
@@ -83,7 +88,7 @@ def janelas(exe, pasta):
         if not m:
             falha("linha inesperada: %r" % l)
         vistos[m[1]] = (int(m[2]), int(m[3]))
-    for nome in ["configuracoes.png", "boas-vindas.png", "aviso.png"]:
+    for nome in NOMES:
         if nome not in vistos:
             falha(nome + " não foi gravada")
     for nome, (w, h) in vistos.items():
@@ -114,11 +119,53 @@ def janelas_sem_gravar(exe, pasta):
     tamanho_png(pasta + "/aviso.png")
 
 
+# Sessions where a window cannot be photographed, each started by its own CTest entry: why each picture
+# must fail (None: it is written all the same).
+CASOS_SEM_FOTO = {
+    # No window manager lists the framed windows as ours; the toast bypasses it and is still found.
+    "sem-gerenciador": {"configuracoes.png": "janela não achada", "boas-vindas.png": "janela não achada",
+                        "aviso.png": None},
+    # A 16-bit server's pixels are in a format the grab does not read.
+    "16-bits": {n: "sem foto (formato de pixel do servidor X não suportado)" for n in NOMES},
+}
+
+
+def janelas_sem_foto(caso, exe, pasta):
+    """A window that is not found or not photographed writes no picture: the run says which and why, and
+    fails; the others are still written."""
+    esperado = CASOS_SEM_FOTO[caso]
+    rc, linhas = rodar([exe, "--teste-janelas", pasta])
+    if rc != 1:
+        falha("%s: saiu com %d" % (caso, rc))
+    falhas, gravadas = {}, set()
+    for l in linhas:
+        m = re.fullmatch(r"FALHOU: (.+)/(\S+\.png): (.+)", l)
+        if m and m[1] == pasta:
+            falhas[m[2]] = m[3]
+            continue
+        m = re.fullmatch(r"(\S+\.png) \d+x\d+", l)
+        if m:
+            gravadas.add(m[1])
+            continue
+        falha("%s: linha inesperada: %r" % (caso, l))
+    if falhas != {n: p for n, p in esperado.items() if p}:
+        falha("%s: falhas %r" % (caso, falhas))
+    if gravadas != {n for n, p in esperado.items() if not p}:
+        falha("%s: gravadas %r" % (caso, sorted(gravadas)))
+    for n in gravadas:
+        tamanho_png(pasta + "/" + n)
+    for n in falhas:
+        if os.path.exists(pasta + "/" + n):
+            falha("%s: %s existe sem ter sido gravada" % (caso, n))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "janela":
         janela(sys.argv[2])
     elif sys.argv[1] == "janela-preta":
         janela_preta(sys.argv[2])
+    elif sys.argv[1] == "janelas-sem-foto":
+        janelas_sem_foto(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         janelas(sys.argv[2], sys.argv[3])
         janelas_sem_gravar(sys.argv[2], sys.argv[3] + "-sem-gravar")

@@ -4,6 +4,7 @@
 #include "tests/apoio/X11.h"
 #include "platform/ListaJanelas.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +100,33 @@ private slots:
         const QImage foto(pasta.filePath(QStringLiteral("fixada.png")));
         QVERIFY(!foto.isNull());
         QCOMPARE(foto.size(), (regiao.size() * tela->devicePixelRatio()).toSize());
+    }
+
+    // The picture asked for that cannot be written (a full disk, its name taken by a folder) fails the run
+    // and says why; the checks still run.
+    void cenarioSemGravar_data()
+    {
+        QTest::addColumn<bool>("pastaNoNome");
+        QTest::newRow("disco cheio") << false;
+        QTest::newRow("nome tomado por uma pasta") << true;
+    }
+    void cenarioSemGravar()
+    {
+        QFETCH(bool, pastaNoNome);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("fixada.png"));
+        QVERIFY(pastaNoNome ? QDir().mkdir(arquivo) : QFile::link(QStringLiteral("/dev/full"), arquivo));
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("RETRATITO_FOTO"), pasta.path());
+        const Rodada r = rodarCenario(ambiente);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.linhas.size(), 13);
+        QStringList falhas;
+        for (const QString& l : r.linhas)
+            if (!l.startsWith(QStringLiteral("ok    ")))
+                falhas.append(l);
+        QCOMPARE(falhas.size(), 1);
+        QVERIFY2(falhas[0].startsWith(QStringLiteral("FALHOU: ") + arquivo + QStringLiteral(": ")), qPrintable(falhas[0]));
     }
 
     void pastaVaziaNaoGrava()
