@@ -115,7 +115,12 @@ QCoro::Task<int> janela()
     static CapturaControlador* controlador = nullptr;
     controlador = new CapturaControlador(
         antes, aj, [fim](Acao a, std::optional<QImage>, std::optional<QString>) { *fim = a; });
-    controlador->mostrar();
+    try {
+        controlador->mostrar(); // throws when a frozen screen's pixels never came in
+    } catch (const std::exception& e) {
+        linha(QStringLiteral("FALHOU: editor: ") + QString::fromUtf8(e.what()));
+        co_return 1;
+    }
     co_await QCoro::sleepFor(500ms);
 
     VistaCaptura* vista = nullptr;
