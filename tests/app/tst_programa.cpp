@@ -552,10 +552,10 @@ private slots:
                                                               << QList<int>{0, 200, 500, 1000, 2000} << -1 << "TERM" << false;
         QTest::newRow("arrasto sem fim, fechar logo") << "" << true << true << QList<int>{0, 0, 100, 300, 600} << -1
                                                        << "TERM" << false;
-        QTest::newRow("leitura depois de Return, TERM e HUP juntos")
-            << "Return" << true << false << QList<int>{300} << -1 << "TERM 0 HUP" << false;
-        QTest::newRow("leitura depois de Ctrl+F, TERM e HUP juntos")
-            << "ctrl+f" << true << false << QList<int>{300} << -1 << "TERM 0 HUP" << false;
+        QTest::newRow("leitura depois de Return, HUP logo depois do TERM")
+            << "Return" << true << false << QList<int>{300} << -1 << "TERM 100 HUP" << false;
+        QTest::newRow("leitura depois de Ctrl+F, HUP logo depois do TERM")
+            << "ctrl+f" << true << false << QList<int>{300} << -1 << "TERM 100 HUP" << false;
         QTest::newRow("leitura depois de Ctrl+C, INT duas vezes")
             << "ctrl+c" << true << false << QList<int>{300} << -1 << "INT 300 INT" << false;
         QTest::newRow("leitura depois de Ctrl+S, TERM duas vezes")
