@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -722,6 +723,54 @@ private slots:
         QCOMPARE(copiasEm(a).size(), 1);
         QVERIFY(mesmosPixels(QImage(QDir(a.ajustes.pasta).filePath(copiasEm(a).first())), imagem));
         QVERIFY(a.entregas.isEmpty());
+    }
+
+    // A print the quit keeps goes to the default prints folder when the settings' one refuses it; when neither
+    // takes it, the loss is written on standard error, the only place left to tell it.
+    void fecharSemPastaBoa_data()
+    {
+        QTest::addColumn<bool>("padraoBom"); // the default prints folder takes files
+        QTest::newRow("pasta das configuracoes recusa") << true;
+        QTest::newRow("nenhuma aceita") << false;
+    }
+    void fecharSemPastaBoa()
+    {
+        QFETCH(bool, padraoBom);
+        std::optional<SemPastaDePrints> semPasta;
+        if (!padraoBom)
+            semPasta.emplace();
+        QImage imagem(3000, 2000, QImage::Format_RGB32);
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                imagem.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+        App a;
+        int terminou = 0;
+        a.terminar = [&terminou] { ++terminou; };
+        a.ajustes.pasta = QStringLiteral("/proc/self"); // exists, takes no files, even for root
+        QCoro::Task<> copia = a.copiarEAvisar(imagem, false);
+        QCOMPARE(a.entregas.size(), 1); // still encoding
+        QTemporaryFile erros;
+        QVERIFY(erros.open());
+        const int antes = ::dup(STDERR_FILENO);
+        ::dup2(erros.handle(), STDERR_FILENO);
+        a.fechar();
+        std::fflush(stderr);
+        ::dup2(antes, STDERR_FILENO);
+        ::close(antes);
+        QCoro::waitFor(copia);
+        QTRY_COMPARE(terminou, 1);
+        const QString dito = QString::fromUtf8(ler(erros.fileName()));
+        const QStringList feitas = QDir(Guarda::pastaPrints()).entryList({QStringLiteral("Retratito_*")}, QDir::Files);
+        if (padraoBom) {
+            QCOMPARE(feitas.size(), 1);
+            QVERIFY(mesmosPixels(QImage(QDir(Guarda::pastaPrints()).filePath(feitas.first())), imagem));
+            QCOMPARE(dito, QString());
+            QDir(Guarda::pastaPrints()).removeRecursively();
+        } else {
+            QVERIFY2(dito.contains(QStringLiteral("uma print ficou sem guardar")) && dito.contains(u"/proc/self")
+                         && dito.contains(Guarda::pastaPrints()),
+                     qPrintable(dito));
+        }
     }
 
     // A quit while one of the editor's menus runs its own loop (a right click, then a signal or the session's
