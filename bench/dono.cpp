@@ -164,9 +164,9 @@ Rodada rodada(int pedidos, int avisos)
     LoginNavegador login;
     std::optional<std::optional<QString>> resultado;
     std::atomic<int> vistas = 0;
-    login.dono = [&vistas](const QTcpSocket& s) {
+    login.dono = [&vistas](qintptr descritor) {
         ++vistas;
-        return LoginNavegador::donoDaPonta(s);
+        return LoginNavegador::donoDaPonta(descritor);
     };
     [](LoginNavegador* l, std::optional<std::optional<QString>>* r) -> QCoro::Task<> { *r = co_await l->entrar(); }(
         &login, &resultado);

@@ -124,42 +124,36 @@ std::optional<Ponta> pontaDaTabela(std::string_view t)
 }
 
 // Who owns the socket whose own end is `dele` and whose far end is `nossa`, from the kernel's TCP
-// tables: from every line that matches both; nothing when none does or when two disagree.
-std::optional<uint> lerTabelas(const Ponta& dele, const Ponta& nossa)
+// tables as read: from every line that matches both; nothing when none does or when two disagree.
+std::optional<uint> donoNaTabela(const QByteArray& tabelas, const Ponta& dele, const Ponta& nossa)
 {
     std::optional<uint> achado;
-    for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(nome));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray tabela = f.readAll();
-        std::string_view resto(tabela.constData(), size_t(tabela.size()));
-        while (!resto.empty()) {
-            const size_t fimLinha = std::min(resto.find('\n'), resto.size());
-            std::string_view linha = resto.substr(0, fimLinha);
-            resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
-            // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode, ...
-            std::string_view campos[10];
-            size_t n = 0;
-            while (n < 10) {
-                const size_t inicio = linha.find_first_not_of(' ');
-                if (inicio == std::string_view::npos)
-                    break;
-                linha.remove_prefix(inicio);
-                const size_t fim = std::min(linha.find(' '), linha.size());
-                campos[n++] = linha.substr(0, fim);
-                linha.remove_prefix(fim);
-            }
-            // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
-            // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
-            if (n < 10 || campos[9] == "0" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
-                continue;
-            uint uid = 0;
-            const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
-            if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achado && *achado != uid))
-                return std::nullopt;
-            achado = uid;
+    std::string_view resto(tabelas.constData(), size_t(tabelas.size()));
+    while (!resto.empty()) {
+        const size_t fimLinha = std::min(resto.find('\n'), resto.size());
+        std::string_view linha = resto.substr(0, fimLinha);
+        resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
+        // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode, ...
+        std::string_view campos[10];
+        size_t n = 0;
+        while (n < 10) {
+            const size_t inicio = linha.find_first_not_of(' ');
+            if (inicio == std::string_view::npos)
+                break;
+            linha.remove_prefix(inicio);
+            const size_t fim = std::min(linha.find(' '), linha.size());
+            campos[n++] = linha.substr(0, fim);
+            linha.remove_prefix(fim);
         }
+        // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
+        // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
+        if (n < 10 || campos[9] == "0" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
+            continue;
+        uint uid = 0;
+        const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
+        if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achado && *achado != uid))
+            return std::nullopt;
+        achado = uid;
     }
     return achado;
 }
@@ -183,6 +177,34 @@ Ponta pontaDoKernel(int familia, const __be32 (&endereco)[4], __be16 porta)
     }
     p.porta = ntohs(porta);
     return p;
+}
+
+// An end as the socket calls give it.
+Ponta pontaDoEndereco(const sockaddr_storage& a)
+{
+    Ponta p;
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        p.endereco.c[10] = p.endereco.c[11] = 0xff;
+        std::memcpy(p.endereco.c + 12, &v4.sin_addr, 4);
+        p.porta = ntohs(v4.sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        std::memcpy(p.endereco.c, &v6.sin6_addr, 16);
+        p.porta = ntohs(v6.sin6_port);
+    }
+    return p;
+}
+
+// The far end (our peer's) and our own of a connected socket; nothing once the peer has gone.
+std::optional<std::pair<Ponta, Ponta>> pontas(qintptr descritor)
+{
+    sockaddr_storage dele{}, nossa{};
+    socklen_t n1 = sizeof dele, n2 = sizeof nossa;
+    if (::getpeername(int(descritor), reinterpret_cast<sockaddr*>(&dele), &n1) != 0
+        || ::getsockname(int(descritor), reinterpret_cast<sockaddr*>(&nossa), &n2) != 0)
+        return std::nullopt;
+    return std::pair{pontaDoEndereco(dele), pontaDoEndereco(nossa)};
 }
 
 // One TCP socket as the kernel's socket diagnostics tell it.
@@ -360,40 +382,48 @@ void LoginNavegador::pronto()
         abrir(url);
 }
 
-std::optional<uint> LoginNavegador::donoDaPonta(const QTcpSocket& s)
+LoginNavegador::Dono LoginNavegador::donoDaPonta(qintptr descritor)
 {
-    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
-    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
+    const auto p = pontas(descritor);
+    if (!p)
+        return {};
+    const auto& [dele, nossa] = *p;
     const Consulta c = consultar(dele, nossa);
     // A socket no process holds any more (inode 0) has no owner left: the kernel may say uid 0 for it,
     // whoever opened it.
     if (c.resultado == Consulta::achada)
-        return c.inode != 0 ? std::optional<uint>(c.uid) : std::nullopt;
+        return {c.inode != 0 ? std::optional<uint>(c.uid) : std::nullopt};
     // "No such socket" is also the answer of a kernel without the TCP lookup; our own listener, there
     // while connections are being accepted, tells the two apart.
     if (c.resultado == Consulta::ausente && consultar(nossa, Ponta{}).resultado == Consulta::achada)
-        return std::nullopt;
-    return donoNasTabelas(s);
+        return {};
+    return {std::nullopt, true};
 }
 
-std::optional<uint> LoginNavegador::donoNasTabelas(const QTcpSocket& s)
+QByteArray LoginNavegador::tabelasDoKernel()
 {
-    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
-    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
-    // The kernel hands its tables out in pieces while other sockets come and go, and a line can slip
-    // between two pieces: one more reading before giving up.
-    for (int vez = 0; vez < 2; ++vez)
-        if (const std::optional<uint> uid = lerTabelas(dele, nossa))
-            return uid;
-    return std::nullopt;
+    QByteArray tabelas;
+    for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(nome));
+        if (f.open(QIODevice::ReadOnly))
+            tabelas += f.readAll();
+    }
+    return tabelas;
 }
 
 void LoginNavegador::atender(QTcpSocket* s)
 {
     // Another user's connection, or one whose owner cannot be told, is closed before any of it is
     // read; the attempt goes on waiting for the real callback.
-    const std::optional<uint> quem = dono ? dono(*s) : std::nullopt;
-    if (!quem || *quem != uint(::geteuid())) {
+    Dono quem = dono ? dono(s->socketDescriptor()) : Dono{};
+    if (quem.nasTabelas) {
+        const auto p = pontas(s->socketDescriptor());
+        // The kernel hands its tables out in pieces while other sockets come and go, and a line can
+        // slip between two pieces: one more reading before giving up.
+        for (int vez = 0; p && !quem.uid && vez < 2; ++vez)
+            quem.uid = donoNaTabela(lerTabelas ? lerTabelas() : QByteArray(), p->first, p->second);
+    }
+    if (!quem.uid || *quem.uid != uint(::geteuid())) {
         s->abort();
         s->deleteLater();
         return;

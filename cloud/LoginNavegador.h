@@ -37,18 +37,25 @@ public:
     // Opens the sign-in page in the user's browser. This layer has no GUI: the caller sets it (the
     // shell with its web opener); left empty, nothing opens and the attempt waits for a callback.
     std::function<void(const QUrl&)> abrir;
-    // The user id that owns the other end of an accepted connection, or nothing when it cannot be
-    // told. The page's address, port and state included, is on command lines every account on the
-    // machine can read, so only this user's own processes are served; any other connection is closed
-    // unread. Tests swap it.
-    std::function<std::optional<uint>(const QTcpSocket&)> dono = donoDaPonta;
+    // What a look at an accepted connection tells of the owner of its other end: the user id; nothing
+    // when it has no owner or none can be told; or, where the kernel's exact lookup is refused, that
+    // the TCP tables must tell.
+    struct Dono {
+        std::optional<uint> uid;
+        bool nasTabelas = false;
+    };
+    // The owner of the other end of an accepted connection, by its descriptor. The page's address,
+    // port and state included, is on command lines every account on the machine can read, so only this
+    // user's own processes are served; any other connection is closed unread. Tests swap it.
+    std::function<Dono(qintptr descritor)> dono = donoDaPonta;
+    // Both TCP tables as the kernel prints them, /proc/net/tcp then tcp6, for the owners `dono` leaves
+    // to them. Tests swap it to count the readings.
+    std::function<QByteArray()> lerTabelas = tabelasDoKernel;
     // The owner of the socket whose own end is our peer's and whose far end is ours, looked up alone
-    // through the kernel's socket diagnostics; from the TCP tables where those are refused. A socket
-    // no process holds any more has no owner.
-    static std::optional<uint> donoDaPonta(const QTcpSocket& s);
-    // The same from the TCP tables alone (/proc/net/tcp and tcp6), which cost a reading of every
-    // socket on the machine.
-    static std::optional<uint> donoNasTabelas(const QTcpSocket& s);
+    // through the kernel's socket diagnostics; `nasTabelas` where those are refused. A socket no
+    // process holds any more has no owner.
+    static Dono donoDaPonta(qintptr descritor);
+    static QByteArray tabelasDoKernel();
 
     static constexpr int maxLeitura = 16384;
     static constexpr int maxPedido = 65535;

@@ -65,6 +65,12 @@ struct Tentativa {
     QByteArray boa(const QByteArray& token = "tok") const { return chamada("estado=" + login.estado.toLatin1() + "&token=" + token); }
 };
 
+// The answer of a kernel that refuses the exact lookup: the TCP tables must tell.
+LoginNavegador::Dono soNasTabelas(qintptr)
+{
+    return {std::nullopt, true};
+}
+
 // The port refuses new connections once the listener is gone.
 bool recusa(quint16 porta)
 {
@@ -222,12 +228,12 @@ private slots:
         if (quem.startsWith("outro") && ::geteuid() != 0)
             QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
         Tentativa t;
-        const auto leitor = tabelas ? &LoginNavegador::donoNasTabelas : &LoginNavegador::donoDaPonta;
+        const auto leitor = tabelas ? &soNasTabelas : &LoginNavegador::donoDaPonta;
         bool semDono = quem == "desconhecido";
         int vistas = 0;
-        t.login.dono = [&](const QTcpSocket& s) {
+        t.login.dono = [&](qintptr descritor) {
             ++vistas;
-            return semDono ? std::nullopt : leitor(s);
+            return semDono ? LoginNavegador::Dono{} : leitor(descritor);
         };
         t.comecar();
         QVERIFY(t.escutando());
