@@ -5,11 +5,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QHashFunctions>
 #include <QHostAddress>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -24,6 +28,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 const QByteArray paginaBoa = QByteArrayLiteral(
@@ -123,11 +128,27 @@ std::optional<Ponta> pontaDaTabela(std::string_view t)
     return p;
 }
 
-// Who owns the socket whose own end is `dele` and whose far end is `nossa`, from the kernel's TCP
-// tables as read: from every line that matches both; nothing when none does or when two disagree.
-std::optional<uint> donoNaTabela(const QByteArray& tabelas, const Ponta& dele, const Ponta& nossa)
+// A connection as the tables list it from the other side: the socket whose own end is `first` (our
+// peer's) and whose far end is `second` (ours).
+using Pontas = std::pair<Ponta, Ponta>;
+
+struct HashPontas {
+    size_t operator()(const Pontas& p) const noexcept
+    {
+        const size_t h = qHashBits(p.first.endereco.c, sizeof p.first.endereco.c, p.first.porta);
+        return qHashBits(p.second.endereco.c, sizeof p.second.endereco.c, h ^ p.second.porta);
+    }
+};
+
+// Who owns each socket of `pedidas`, from the kernel's TCP tables as read, in one pass over them: from
+// every line that matches it; nothing when none does or when two disagree.
+std::vector<std::optional<uint>> donosNasTabelas(const QByteArray& tabelas, const std::vector<Pontas>& pedidas)
 {
-    std::optional<uint> achado;
+    std::unordered_map<Pontas, size_t, HashPontas> indice;
+    for (size_t i = 0; i < pedidas.size(); ++i)
+        indice.emplace(pedidas[i], i);
+    std::vector<std::optional<uint>> achados(pedidas.size());
+    std::vector<bool> duvida(pedidas.size());
     std::string_view resto(tabelas.constData(), size_t(tabelas.size()));
     while (!resto.empty()) {
         const size_t fimLinha = std::min(resto.find('\n'), resto.size());
@@ -147,15 +168,25 @@ std::optional<uint> donoNaTabela(const QByteArray& tabelas, const Ponta& dele, c
         }
         // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
         // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
-        if (n < 10 || campos[9] == "0" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
+        if (n < 10 || campos[9] == "0")
             continue;
+        const std::optional<Ponta> dele = pontaDaTabela(campos[1]), nossa = pontaDaTabela(campos[2]);
+        if (!dele || !nossa)
+            continue;
+        const auto i = indice.find({*dele, *nossa});
+        if (i == indice.end())
+            continue;
+        const size_t k = i->second;
         uint uid = 0;
         const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
-        if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achado && *achado != uid))
-            return std::nullopt;
-        achado = uid;
+        if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achados[k] && *achados[k] != uid))
+            duvida[k] = true;
+        achados[k] = uid;
     }
-    return achado;
+    for (size_t k = 0; k < achados.size(); ++k)
+        if (duvida[k])
+            achados[k].reset();
+    return achados;
 }
 
 bool mapeado(const Ponta& p)
@@ -197,15 +228,25 @@ Ponta pontaDoEndereco(const sockaddr_storage& a)
 }
 
 // The far end (our peer's) and our own of a connected socket; nothing once the peer has gone.
-std::optional<std::pair<Ponta, Ponta>> pontas(qintptr descritor)
+std::optional<Pontas> pontas(qintptr descritor)
 {
     sockaddr_storage dele{}, nossa{};
     socklen_t n1 = sizeof dele, n2 = sizeof nossa;
     if (::getpeername(int(descritor), reinterpret_cast<sockaddr*>(&dele), &n1) != 0
         || ::getsockname(int(descritor), reinterpret_cast<sockaddr*>(&nossa), &n2) != 0)
         return std::nullopt;
-    return std::pair{pontaDoEndereco(dele), pontaDoEndereco(nossa)};
+    return Pontas{pontaDoEndereco(dele), pontaDoEndereco(nossa)};
 }
+
+// A listener that hands each accepted descriptor over before any QTcpSocket reads from it.
+class Escuta : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> chegou;
+
+protected:
+    void incomingConnection(qintptr descritor) override { chegou(descritor); }
+};
 
 // One TCP socket as the kernel's socket diagnostics tell it.
 struct Consulta {
@@ -298,6 +339,13 @@ struct LoginNavegador::Espera {
     }
 };
 
+// An accepted connection waiting for the TCP tables, with the readings it has been through.
+struct LoginNavegador::Esperando {
+    qintptr descritor;
+    Pontas pontas;
+    int leituras = 0;
+};
+
 LoginNavegador::LoginNavegador(QObject* pai)
     : QObject(pai)
     , estado(Nuvem::novoId(32))
@@ -312,6 +360,9 @@ LoginNavegador::~LoginNavegador()
     // Sockets still open close with the object; their last signals must not reach it.
     for (QTcpSocket* c : findChildren<QTcpSocket*>())
         c->disconnect(this);
+    for (const std::vector<Esperando>* v : {&esperando, &emLeitura})
+        for (const Esperando& e : *v)
+            ::close(int(e.descritor));
     if (continua)
         std::exchange(continua, nullptr)->retomar(std::nullopt);
 }
@@ -339,7 +390,8 @@ void LoginNavegador::comecar(Espera* e)
         return;
     }
     continua = e;
-    auto* s = new QTcpServer(this);
+    auto* s = new Escuta(this);
+    s->chegou = [this](qintptr descritor) { chegou(descritor); };
     // Room for a burst of other users' connections in the kernel's queue (the system caps it): a full
     // queue drops the user's own connection, which only tries again a second later.
     s->setListenBacklogSize(SOMAXCONN);
@@ -349,10 +401,6 @@ void LoginNavegador::comecar(Espera* e)
         return;
     }
     escuta = s;
-    connect(s, &QTcpServer::newConnection, this, [this, s] {
-        while (QTcpSocket* c = s->nextPendingConnection())
-            atender(c);
-    });
     connect(s, &QTcpServer::acceptError, this, [this] { terminar(std::nullopt); });
     agendar(prazoTotal, [p = QPointer(this)] {
         if (p)
@@ -411,26 +459,115 @@ QByteArray LoginNavegador::tabelasDoKernel()
     return tabelas;
 }
 
-void LoginNavegador::atender(QTcpSocket* s)
+void LoginNavegador::chegou(qintptr descritor)
 {
     // Another user's connection, or one whose owner cannot be told, is closed before any of it is
     // read; the attempt goes on waiting for the real callback.
-    Dono quem = dono ? dono(s->socketDescriptor()) : Dono{};
-    if (quem.nasTabelas) {
-        const auto p = pontas(s->socketDescriptor());
-        // The kernel hands its tables out in pieces while other sockets come and go, and a line can
-        // slip between two pieces: one more reading before giving up.
-        for (int vez = 0; p && !quem.uid && vez < 2; ++vez)
-            quem.uid = donoNaTabela(lerTabelas ? lerTabelas() : QByteArray(), p->first, p->second);
-    }
-    if (!quem.uid || *quem.uid != uint(::geteuid())) {
-        s->abort();
-        s->deleteLater();
+    const Dono quem = dono ? dono(descritor) : Dono{};
+    if (quem.nasTabelas)
+        esperar(descritor);
+    else if (quem.uid && *quem.uid == uint(::geteuid()))
+        servir(descritor);
+    else
+        ::close(int(descritor));
+}
+
+void LoginNavegador::esperar(qintptr descritor)
+{
+    const std::optional<Pontas> p = pontas(descritor);
+    if (!p) {
+        ::close(int(descritor));
         return;
     }
+    esperando.push_back({descritor, *p});
+    if (esperando.size() + emLeitura.size() >= size_t(std::max(maxEsperando, 1)))
+        aceitar(false);
+    marcarLeitura();
+}
+
+void LoginNavegador::marcarLeitura()
+{
+    if (leituraMarcada || !emLeitura.empty() || esperando.empty())
+        return;
+    leituraMarcada = true;
+    // Queued, so the connections the listener is still accepting join this reading.
+    QMetaObject::invokeMethod(this, [this] {
+        leituraMarcada = false;
+        lerAsTabelas();
+    }, Qt::QueuedConnection);
+}
+
+void LoginNavegador::lerAsTabelas()
+{
+    if (!emLeitura.empty() || esperando.empty())
+        return;
+    emLeitura = std::exchange(esperando, {});
+    std::vector<Pontas> pedidas;
+    pedidas.reserve(emLeitura.size());
+    for (const Esperando& e : emLeitura)
+        pedidas.push_back(e.pontas);
+    using Donos = std::vector<std::optional<uint>>;
+    auto promessa = std::make_shared<QPromise<Donos>>();
+    promessa->start();
+    auto* vigia = new QFutureWatcher<Donos>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia] {
+        vigia->deleteLater();
+        lidas(vigia->result());
+    });
+    vigia->setFuture(promessa->future());
+    // Off the GUI thread: a reading and its pass take tens of milliseconds with thousands of sockets.
+    QThreadPool::globalInstance()->start([promessa, ler = lerTabelas, pedidas = std::move(pedidas)] {
+        promessa->addResult(donosNasTabelas(ler ? ler() : QByteArray(), pedidas));
+        promessa->finish();
+    });
+}
+
+void LoginNavegador::lidas(const std::vector<std::optional<uint>>& donos)
+{
+    // The kernel hands its tables out in pieces while other sockets come and go, and a line can slip
+    // between two pieces: a connection not found waits for one more reading before it is closed.
+    const std::vector<Esperando> lote = std::exchange(emLeitura, {});
+    for (size_t i = 0; i < lote.size(); ++i) {
+        Esperando e = lote[i];
+        const std::optional<uint> quem = i < donos.size() ? donos[i] : std::nullopt;
+        if (quem && *quem == uint(::geteuid()))
+            servir(e.descritor);
+        else if (!quem && ++e.leituras < 2)
+            esperando.push_back(e);
+        else
+            ::close(int(e.descritor));
+    }
+    if (esperando.size() < size_t(std::max(maxEsperando, 1)))
+        aceitar(true);
+    marcarLeitura();
+}
+
+void LoginNavegador::aceitar(bool sim)
+{
+    if (!escuta)
+        return;
+    // Qt's accept loop stops while this many connections wait in its own list, which ours leave
+    // empty: 0 stops it before the next accept.
+    escuta->setMaxPendingConnections(sim ? 30 : 0);
+    if (sim)
+        escuta->resumeAccepting();
+}
+
+void LoginNavegador::servir(qintptr descritor)
+{
     // The sockets belong to this object, not to the listener, which goes at the end while they may
     // still be answering.
-    s->setParent(this);
+    auto* s = new QTcpSocket(this);
+    if (!s->setSocketDescriptor(descritor)) {
+        delete s;
+        ::close(int(descritor));
+        return;
+    }
+    atender(s);
+}
+
+void LoginNavegador::atender(QTcpSocket* s)
+{
     s->setReadBufferSize(maxLeitura);
     agendar(prazoConexao, [c = QPointer(s)] {
         if (c)

@@ -1,7 +1,7 @@
 #pragma once
 // One browser sign-in attempt: a small HTTP listener on 127.0.0.1 that the site's sign-in page calls
-// back with the account's refresh token. Everything runs on the GUI thread; cancelar() may come from
-// any thread.
+// back with the account's refresh token. Everything runs on the GUI thread but the readings of the
+// TCP tables; cancelar() may come from any thread.
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,6 +12,7 @@
 #include <coroutine>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -49,8 +50,14 @@ public:
     // user's own processes are served; any other connection is closed unread. Tests swap it.
     std::function<Dono(qintptr descritor)> dono = donoDaPonta;
     // Both TCP tables as the kernel prints them, /proc/net/tcp then tcp6, for the owners `dono` leaves
-    // to them. Tests swap it to count the readings.
+    // to them. A reading costs a line for every TCP socket on the machine, so one serves every
+    // connection waiting when it starts; it runs on a pool thread, and may end after this object.
+    // Tests swap it to count the readings.
     std::function<QByteArray()> lerTabelas = tabelasDoKernel;
+    // The most connections waiting for the tables at once, each holding a descriptor: at this many
+    // the listener stops accepting until a reading has told their owners, and the rest wait in the
+    // kernel's queue. Tests lower it.
+    int maxEsperando = 256;
     // The owner of the socket whose own end is our peer's and whose far end is ours, looked up alone
     // through the kernel's socket diagnostics; `nasTabelas` where those are refused. A socket no
     // process holds any more has no owner.
@@ -80,8 +87,16 @@ signals:
 
 private:
     struct Espera;
+    struct Esperando;
     void comecar(Espera* e);
     void pronto();
+    void chegou(qintptr descritor);
+    void esperar(qintptr descritor);
+    void marcarLeitura();
+    void lerAsTabelas();
+    void lidas(const std::vector<std::optional<uint>>& donos);
+    void aceitar(bool sim);
+    void servir(qintptr descritor);
     void atender(QTcpSocket* s);
     void terminar(std::optional<QString> token);
 
@@ -89,4 +104,7 @@ private:
     Espera* continua = nullptr;
     bool acabou = false;
     qsizetype maiorBuffer = 0;
+    // Connections waiting for the next reading of the tables, and those the current one is for.
+    std::vector<Esperando> esperando, emLeitura;
+    bool leituraMarcada = false;
 };
