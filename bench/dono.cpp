@@ -3,9 +3,10 @@
 // can and keeps them open; once all are issued, a thread of this process sends the user's own
 // callback and times it from its connect() to the whole answer. Also the listener thread's CPU time
 // and the whole process's from the flood's start to the token, and how many connections it looked at.
-//   build/bench/bench_dono [--conexoes N] [--rodadas R] [--tabelas]
+//   build/bench/bench_dono [--conexoes N] [--rodadas R] [--tabelas] [--descritores D]
 // --tabelas refuses netlink sockets to this process (a seccomp filter, as some sandboxes do), so the
-// listener's own lookup falls back to the kernel's TCP tables.
+// listener's own lookup falls back to the kernel's TCP tables. --descritores sets the listener
+// process's own limit of open files (a desktop session's is often 1024); the flood keeps its own.
 #include "cloud/LoginNavegador.h"
 
 #include <QCoreApplication>
@@ -205,7 +206,7 @@ Rodada rodada(int pedidos, int avisos)
 
 int main(int argc, char** argv)
 {
-    int n = 3000, rodadas = 5;
+    int n = 3000, rodadas = 5, descritores = 0;
     bool tabelas = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -215,6 +216,8 @@ int main(int argc, char** argv)
             rodadas = std::atoi(argv[++i]);
         else if (a == "--tabelas")
             tabelas = true;
+        else if (a == "--descritores" && i + 1 < argc)
+            descritores = std::atoi(argv[++i]);
     }
     if (::geteuid() != 0) {
         std::fprintf(stderr, "bench_dono: the flood comes from another user (uid 65534), so run it as root\n");
@@ -241,6 +244,11 @@ int main(int argc, char** argv)
     }
     ::close(ida[0]);
     ::close(volta[1]);
+    lim.rlim_cur = descritores > 0 ? rlim_t(descritores) : lim.rlim_cur;
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) {
+        std::fprintf(stderr, "bench_dono: cannot set the limit of open files to %d\n", descritores);
+        return 2;
+    }
     // Before Qt starts any thread, so all of them inherit it.
     if (tabelas && !recusarNetlink()) {
         std::fprintf(stderr, "bench_dono: cannot refuse netlink to this process\n");
@@ -248,8 +256,10 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication app(argc, argv);
-    std::printf("%d connections from uid 65534, the user's callback after them; owners from %s\n", n,
-                tabelas ? "the TCP tables (netlink refused)" : "the kernel's socket lookup");
+    std::printf("%d connections from uid 65534, the user's callback after them; owners from %s; open files "
+                "limit %llu, so at most %d wait for the tables\n",
+                n, tabelas ? "the TCP tables (netlink refused)" : "the kernel's socket lookup",
+                (unsigned long long)lim.rlim_cur, LoginNavegador().maxEsperando);
     QList<double> usuario, cpu, cpuTudo;
     bool tudoCerto = true;
     for (int i = 0; i < rodadas; ++i) {

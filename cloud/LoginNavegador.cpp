@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -350,6 +352,11 @@ LoginNavegador::LoginNavegador(QObject* pai)
     : QObject(pai)
     , estado(Nuvem::novoId(32))
 {
+    rlimit r{};
+    const rlim_t podem = ::getrlimit(RLIMIT_NOFILE, &r) == 0 ? r.rlim_cur : 1024;
+    // Every reading costs as much however few wait, so as many as can wait without starving the rest
+    // of the program; more than the kernel's own queue would gain nothing.
+    maxEsperando = int(std::clamp<rlim_t>(podem / 2, 64, SOMAXCONN));
     agendar = [this](std::chrono::milliseconds d, std::function<void()> f) {
         QTimer::singleShot(d, this, std::move(f));
     };

@@ -56,8 +56,9 @@ public:
     std::function<QByteArray()> lerTabelas = tabelasDoKernel;
     // The most connections waiting for the tables at once, each holding a descriptor: at this many
     // the listener stops accepting until a reading has told their owners, and the rest wait in the
-    // kernel's queue. Tests lower it.
-    int maxEsperando = 256;
+    // kernel's queue. Half the descriptors the process may open (64 to 4096), so the rest of the
+    // program keeps the other half; tests lower it.
+    int maxEsperando;
     // The owner of the socket whose own end is our peer's and whose far end is ours, looked up alone
     // through the kernel's socket diagnostics; `nasTabelas` where those are refused. A socket no
     // process holds any more has no owner.
