@@ -5,12 +5,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QHashFunctions>
 #include <QHostAddress>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -22,8 +27,10 @@
 #include <memory>
 #include <netinet/in.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 const QByteArray paginaBoa = QByteArrayLiteral(
@@ -123,45 +130,65 @@ std::optional<Ponta> pontaDaTabela(std::string_view t)
     return p;
 }
 
-// Who owns the socket whose own end is `dele` and whose far end is `nossa`, from the kernel's TCP
-// tables: from every line that matches both; nothing when none does or when two disagree.
-std::optional<uint> lerTabelas(const Ponta& dele, const Ponta& nossa)
-{
-    std::optional<uint> achado;
-    for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(nome));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray tabela = f.readAll();
-        std::string_view resto(tabela.constData(), size_t(tabela.size()));
-        while (!resto.empty()) {
-            const size_t fimLinha = std::min(resto.find('\n'), resto.size());
-            std::string_view linha = resto.substr(0, fimLinha);
-            resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
-            // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode, ...
-            std::string_view campos[10];
-            size_t n = 0;
-            while (n < 10) {
-                const size_t inicio = linha.find_first_not_of(' ');
-                if (inicio == std::string_view::npos)
-                    break;
-                linha.remove_prefix(inicio);
-                const size_t fim = std::min(linha.find(' '), linha.size());
-                campos[n++] = linha.substr(0, fim);
-                linha.remove_prefix(fim);
-            }
-            // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
-            // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
-            if (n < 10 || campos[9] == "0" || pontaDaTabela(campos[1]) != dele || pontaDaTabela(campos[2]) != nossa)
-                continue;
-            uint uid = 0;
-            const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
-            if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achado && *achado != uid))
-                return std::nullopt;
-            achado = uid;
-        }
+// A connection as the tables list it from the other side: the socket whose own end is `first` (our
+// peer's) and whose far end is `second` (ours).
+using Pontas = std::pair<Ponta, Ponta>;
+
+struct HashPontas {
+    size_t operator()(const Pontas& p) const noexcept
+    {
+        const size_t h = qHashBits(p.first.endereco.c, sizeof p.first.endereco.c, p.first.porta);
+        return qHashBits(p.second.endereco.c, sizeof p.second.endereco.c, h ^ p.second.porta);
     }
-    return achado;
+};
+
+// Who owns each socket of `pedidas`, from the kernel's TCP tables as read, in one pass over them: from
+// every line that matches it; nothing when none does or when two disagree.
+std::vector<std::optional<uint>> donosNasTabelas(const QByteArray& tabelas, const std::vector<Pontas>& pedidas)
+{
+    std::unordered_map<Pontas, size_t, HashPontas> indice;
+    for (size_t i = 0; i < pedidas.size(); ++i)
+        indice.emplace(pedidas[i], i);
+    std::vector<std::optional<uint>> achados(pedidas.size());
+    std::vector<bool> duvida(pedidas.size());
+    std::string_view resto(tabelas.constData(), size_t(tabelas.size()));
+    while (!resto.empty()) {
+        const size_t fimLinha = std::min(resto.find('\n'), resto.size());
+        std::string_view linha = resto.substr(0, fimLinha);
+        resto.remove_prefix(std::min(fimLinha + 1, resto.size()));
+        // sl, local address, remote address, state, queues, timer, retransmits, uid, timeout, inode, ...
+        std::string_view campos[10];
+        size_t n = 0;
+        while (n < 10) {
+            const size_t inicio = linha.find_first_not_of(' ');
+            if (inicio == std::string_view::npos)
+                break;
+            linha.remove_prefix(inicio);
+            const size_t fim = std::min(linha.find(' '), linha.size());
+            campos[n++] = linha.substr(0, fim);
+            linha.remove_prefix(fim);
+        }
+        // A socket no process holds any more (inode 0: closed and orphaned, in TIME_WAIT or its
+        // FIN_WAIT2 stand-in) has no owner left, and its line may say uid 0 whoever opened it.
+        if (n < 10 || campos[9] == "0")
+            continue;
+        const std::optional<Ponta> dele = pontaDaTabela(campos[1]), nossa = pontaDaTabela(campos[2]);
+        if (!dele || !nossa)
+            continue;
+        const auto i = indice.find({*dele, *nossa});
+        if (i == indice.end())
+            continue;
+        const size_t k = i->second;
+        uint uid = 0;
+        const auto [fim, erro] = std::from_chars(campos[7].data(), campos[7].data() + campos[7].size(), uid);
+        if (erro != std::errc() || fim != campos[7].data() + campos[7].size() || (achados[k] && *achados[k] != uid))
+            duvida[k] = true;
+        achados[k] = uid;
+    }
+    for (size_t k = 0; k < achados.size(); ++k)
+        if (duvida[k])
+            achados[k].reset();
+    return achados;
 }
 
 bool mapeado(const Ponta& p)
@@ -184,6 +211,44 @@ Ponta pontaDoKernel(int familia, const __be32 (&endereco)[4], __be16 porta)
     p.porta = ntohs(porta);
     return p;
 }
+
+// An end as the socket calls give it.
+Ponta pontaDoEndereco(const sockaddr_storage& a)
+{
+    Ponta p;
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        p.endereco.c[10] = p.endereco.c[11] = 0xff;
+        std::memcpy(p.endereco.c + 12, &v4.sin_addr, 4);
+        p.porta = ntohs(v4.sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        std::memcpy(p.endereco.c, &v6.sin6_addr, 16);
+        p.porta = ntohs(v6.sin6_port);
+    }
+    return p;
+}
+
+// The far end (our peer's) and our own of a connected socket; nothing once the peer has gone.
+std::optional<Pontas> pontas(qintptr descritor)
+{
+    sockaddr_storage dele{}, nossa{};
+    socklen_t n1 = sizeof dele, n2 = sizeof nossa;
+    if (::getpeername(int(descritor), reinterpret_cast<sockaddr*>(&dele), &n1) != 0
+        || ::getsockname(int(descritor), reinterpret_cast<sockaddr*>(&nossa), &n2) != 0)
+        return std::nullopt;
+    return Pontas{pontaDoEndereco(dele), pontaDoEndereco(nossa)};
+}
+
+// A listener that hands each accepted descriptor over before any QTcpSocket reads from it.
+class Escuta : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> chegou;
+
+protected:
+    void incomingConnection(qintptr descritor) override { chegou(descritor); }
+};
 
 // One TCP socket as the kernel's socket diagnostics tell it.
 struct Consulta {
@@ -276,10 +341,22 @@ struct LoginNavegador::Espera {
     }
 };
 
+// An accepted connection waiting for the TCP tables, with the readings it has been through.
+struct LoginNavegador::Esperando {
+    qintptr descritor;
+    Pontas pontas;
+    int leituras = 0;
+};
+
 LoginNavegador::LoginNavegador(QObject* pai)
     : QObject(pai)
     , estado(Nuvem::novoId(32))
 {
+    rlimit r{};
+    const rlim_t podem = ::getrlimit(RLIMIT_NOFILE, &r) == 0 ? r.rlim_cur : 1024;
+    // Every reading costs as much however few wait, so as many as can wait without starving the rest
+    // of the program; more than the kernel's own queue would gain nothing.
+    maxEsperando = int(std::clamp<rlim_t>(podem / 2, 64, SOMAXCONN));
     agendar = [this](std::chrono::milliseconds d, std::function<void()> f) {
         QTimer::singleShot(d, this, std::move(f));
     };
@@ -290,6 +367,9 @@ LoginNavegador::~LoginNavegador()
     // Sockets still open close with the object; their last signals must not reach it.
     for (QTcpSocket* c : findChildren<QTcpSocket*>())
         c->disconnect(this);
+    for (const std::vector<Esperando>* v : {&esperando, &emLeitura})
+        for (const Esperando& e : *v)
+            ::close(int(e.descritor));
     if (continua)
         std::exchange(continua, nullptr)->retomar(std::nullopt);
 }
@@ -317,7 +397,8 @@ void LoginNavegador::comecar(Espera* e)
         return;
     }
     continua = e;
-    auto* s = new QTcpServer(this);
+    auto* s = new Escuta(this);
+    s->chegou = [this](qintptr descritor) { chegou(descritor); };
     // Room for a burst of other users' connections in the kernel's queue (the system caps it): a full
     // queue drops the user's own connection, which only tries again a second later.
     s->setListenBacklogSize(SOMAXCONN);
@@ -327,10 +408,6 @@ void LoginNavegador::comecar(Espera* e)
         return;
     }
     escuta = s;
-    connect(s, &QTcpServer::newConnection, this, [this, s] {
-        while (QTcpSocket* c = s->nextPendingConnection())
-            atender(c);
-    });
     connect(s, &QTcpServer::acceptError, this, [this] { terminar(std::nullopt); });
     agendar(prazoTotal, [p = QPointer(this)] {
         if (p)
@@ -360,47 +437,144 @@ void LoginNavegador::pronto()
         abrir(url);
 }
 
-std::optional<uint> LoginNavegador::donoDaPonta(const QTcpSocket& s)
+LoginNavegador::Dono LoginNavegador::donoDaPonta(qintptr descritor)
 {
-    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
-    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
+    const auto p = pontas(descritor);
+    if (!p)
+        return {};
+    const auto& [dele, nossa] = *p;
     const Consulta c = consultar(dele, nossa);
     // A socket no process holds any more (inode 0) has no owner left: the kernel may say uid 0 for it,
     // whoever opened it.
     if (c.resultado == Consulta::achada)
-        return c.inode != 0 ? std::optional<uint>(c.uid) : std::nullopt;
+        return {c.inode != 0 ? std::optional<uint>(c.uid) : std::nullopt};
     // "No such socket" is also the answer of a kernel without the TCP lookup; our own listener, there
     // while connections are being accepted, tells the two apart.
     if (c.resultado == Consulta::ausente && consultar(nossa, Ponta{}).resultado == Consulta::achada)
-        return std::nullopt;
-    return donoNasTabelas(s);
+        return {};
+    return {std::nullopt, true};
 }
 
-std::optional<uint> LoginNavegador::donoNasTabelas(const QTcpSocket& s)
+QByteArray LoginNavegador::tabelasDoKernel()
 {
-    const Ponta dele{s.peerAddress().toIPv6Address(), s.peerPort()};
-    const Ponta nossa{s.localAddress().toIPv6Address(), s.localPort()};
+    QByteArray tabelas;
+    for (const char* nome : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(nome));
+        if (f.open(QIODevice::ReadOnly))
+            tabelas += f.readAll();
+    }
+    return tabelas;
+}
+
+void LoginNavegador::chegou(qintptr descritor)
+{
+    // Another user's connection, or one whose owner cannot be told, is closed before any of it is
+    // read; the attempt goes on waiting for the real callback.
+    const Dono quem = dono ? dono(descritor) : Dono{};
+    if (quem.nasTabelas)
+        esperar(descritor);
+    else if (quem.uid && *quem.uid == uint(::geteuid()))
+        servir(descritor);
+    else
+        ::close(int(descritor));
+}
+
+void LoginNavegador::esperar(qintptr descritor)
+{
+    const std::optional<Pontas> p = pontas(descritor);
+    if (!p) {
+        ::close(int(descritor));
+        return;
+    }
+    esperando.push_back({descritor, *p});
+    if (esperando.size() + emLeitura.size() >= size_t(std::max(maxEsperando, 1)))
+        aceitar(false);
+    marcarLeitura();
+}
+
+void LoginNavegador::marcarLeitura()
+{
+    if (leituraMarcada || !emLeitura.empty() || esperando.empty())
+        return;
+    leituraMarcada = true;
+    // Queued, so the connections the listener is still accepting join this reading.
+    QMetaObject::invokeMethod(this, [this] {
+        leituraMarcada = false;
+        lerAsTabelas();
+    }, Qt::QueuedConnection);
+}
+
+void LoginNavegador::lerAsTabelas()
+{
+    if (!emLeitura.empty() || esperando.empty())
+        return;
+    emLeitura = std::exchange(esperando, {});
+    std::vector<Pontas> pedidas;
+    pedidas.reserve(emLeitura.size());
+    for (const Esperando& e : emLeitura)
+        pedidas.push_back(e.pontas);
+    using Donos = std::vector<std::optional<uint>>;
+    auto promessa = std::make_shared<QPromise<Donos>>();
+    promessa->start();
+    auto* vigia = new QFutureWatcher<Donos>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia] {
+        vigia->deleteLater();
+        lidas(vigia->result());
+    });
+    vigia->setFuture(promessa->future());
+    // Off the GUI thread: a reading and its pass take tens of milliseconds with thousands of sockets.
+    QThreadPool::globalInstance()->start([promessa, ler = lerTabelas, pedidas = std::move(pedidas)] {
+        promessa->addResult(donosNasTabelas(ler ? ler() : QByteArray(), pedidas));
+        promessa->finish();
+    });
+}
+
+void LoginNavegador::lidas(const std::vector<std::optional<uint>>& donos)
+{
     // The kernel hands its tables out in pieces while other sockets come and go, and a line can slip
-    // between two pieces: one more reading before giving up.
-    for (int vez = 0; vez < 2; ++vez)
-        if (const std::optional<uint> uid = lerTabelas(dele, nossa))
-            return uid;
-    return std::nullopt;
+    // between two pieces: a connection not found waits for one more reading before it is closed.
+    const std::vector<Esperando> lote = std::exchange(emLeitura, {});
+    for (size_t i = 0; i < lote.size(); ++i) {
+        Esperando e = lote[i];
+        const std::optional<uint> quem = i < donos.size() ? donos[i] : std::nullopt;
+        if (quem && *quem == uint(::geteuid()))
+            servir(e.descritor);
+        else if (!quem && ++e.leituras < 2)
+            esperando.push_back(e);
+        else
+            ::close(int(e.descritor));
+    }
+    if (esperando.size() < size_t(std::max(maxEsperando, 1)))
+        aceitar(true);
+    marcarLeitura();
+}
+
+void LoginNavegador::aceitar(bool sim)
+{
+    if (!escuta)
+        return;
+    // Qt's accept loop stops while this many connections wait in its own list, which ours leave
+    // empty: 0 stops it before the next accept.
+    escuta->setMaxPendingConnections(sim ? 30 : 0);
+    if (sim)
+        escuta->resumeAccepting();
+}
+
+void LoginNavegador::servir(qintptr descritor)
+{
+    // The sockets belong to this object, not to the listener, which goes at the end while they may
+    // still be answering.
+    auto* s = new QTcpSocket(this);
+    if (!s->setSocketDescriptor(descritor)) {
+        delete s;
+        ::close(int(descritor));
+        return;
+    }
+    atender(s);
 }
 
 void LoginNavegador::atender(QTcpSocket* s)
 {
-    // Another user's connection, or one whose owner cannot be told, is closed before any of it is
-    // read; the attempt goes on waiting for the real callback.
-    const std::optional<uint> quem = dono ? dono(*s) : std::nullopt;
-    if (!quem || *quem != uint(::geteuid())) {
-        s->abort();
-        s->deleteLater();
-        return;
-    }
-    // The sockets belong to this object, not to the listener, which goes at the end while they may
-    // still be answering.
-    s->setParent(this);
     s->setReadBufferSize(maxLeitura);
     agendar(prazoConexao, [c = QPointer(s)] {
         if (c)

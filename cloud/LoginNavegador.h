@@ -1,7 +1,7 @@
 #pragma once
 // One browser sign-in attempt: a small HTTP listener on 127.0.0.1 that the site's sign-in page calls
-// back with the account's refresh token. Everything runs on the GUI thread; cancelar() may come from
-// any thread.
+// back with the account's refresh token. Everything runs on the GUI thread but the readings of the
+// TCP tables; cancelar() may come from any thread.
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,6 +12,7 @@
 #include <coroutine>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -37,18 +38,32 @@ public:
     // Opens the sign-in page in the user's browser. This layer has no GUI: the caller sets it (the
     // shell with its web opener); left empty, nothing opens and the attempt waits for a callback.
     std::function<void(const QUrl&)> abrir;
-    // The user id that owns the other end of an accepted connection, or nothing when it cannot be
-    // told. The page's address, port and state included, is on command lines every account on the
-    // machine can read, so only this user's own processes are served; any other connection is closed
-    // unread. Tests swap it.
-    std::function<std::optional<uint>(const QTcpSocket&)> dono = donoDaPonta;
+    // What a look at an accepted connection tells of the owner of its other end: the user id; nothing
+    // when it has no owner or none can be told; or, where the kernel's exact lookup is refused, that
+    // the TCP tables must tell.
+    struct Dono {
+        std::optional<uint> uid;
+        bool nasTabelas = false;
+    };
+    // The owner of the other end of an accepted connection, by its descriptor. The page's address,
+    // port and state included, is on command lines every account on the machine can read, so only this
+    // user's own processes are served; any other connection is closed unread. Tests swap it.
+    std::function<Dono(qintptr descritor)> dono = donoDaPonta;
+    // Both TCP tables as the kernel prints them, /proc/net/tcp then tcp6, for the owners `dono` leaves
+    // to them. A reading costs a line for every TCP socket on the machine, so one serves every
+    // connection waiting when it starts; it runs on a pool thread, and may end after this object.
+    // Tests swap it to count the readings.
+    std::function<QByteArray()> lerTabelas = tabelasDoKernel;
+    // The most connections waiting for the tables at once, each holding a descriptor: at this many
+    // the listener stops accepting until a reading has told their owners, and the rest wait in the
+    // kernel's queue. Half the descriptors the process may open (64 to 4096), so the rest of the
+    // program keeps the other half; tests lower it.
+    int maxEsperando;
     // The owner of the socket whose own end is our peer's and whose far end is ours, looked up alone
-    // through the kernel's socket diagnostics; from the TCP tables where those are refused. A socket
-    // no process holds any more has no owner.
-    static std::optional<uint> donoDaPonta(const QTcpSocket& s);
-    // The same from the TCP tables alone (/proc/net/tcp and tcp6), which cost a reading of every
-    // socket on the machine.
-    static std::optional<uint> donoNasTabelas(const QTcpSocket& s);
+    // through the kernel's socket diagnostics; `nasTabelas` where those are refused. A socket no
+    // process holds any more has no owner.
+    static Dono donoDaPonta(qintptr descritor);
+    static QByteArray tabelasDoKernel();
 
     static constexpr int maxLeitura = 16384;
     static constexpr int maxPedido = 65535;
@@ -73,8 +88,16 @@ signals:
 
 private:
     struct Espera;
+    struct Esperando;
     void comecar(Espera* e);
     void pronto();
+    void chegou(qintptr descritor);
+    void esperar(qintptr descritor);
+    void marcarLeitura();
+    void lerAsTabelas();
+    void lidas(const std::vector<std::optional<uint>>& donos);
+    void aceitar(bool sim);
+    void servir(qintptr descritor);
     void atender(QTcpSocket* s);
     void terminar(std::optional<QString> token);
 
@@ -82,4 +105,7 @@ private:
     Espera* continua = nullptr;
     bool acabou = false;
     qsizetype maiorBuffer = 0;
+    // Connections waiting for the next reading of the tables, and those the current one is for.
+    std::vector<Esperando> esperando, emLeitura;
+    bool leituraMarcada = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// One raw HTTP exchange with the sign-in listener, as a browser's callback would make it.
+// Raw connections to the sign-in listener, as a browser's callback or another process would make them.
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -39,13 +40,11 @@ s.settimeout(10)
 s.connect(('::ffff:127.0.0.1' if seis else '127.0.0.1', int(sys.argv[1])))
 )");
 
-// Starts `script` in Debian's python3 (by its full path, so no per-user interpreter stands in), as
-// user `uid` through setpriv when given (which needs root).
-inline void iniciarPython(QProcess& p, const QString& script, quint16 porta, const QByteArray& pedido, bool ipv6,
-                          std::optional<uint> uid)
+// Starts `script` in Debian's python3 (by its full path, so no per-user interpreter stands in) with
+// `argumentos`, as user `uid` through setpriv when given (which needs root).
+inline void iniciarPython(QProcess& p, const QString& script, const QStringList& argumentos, std::optional<uint> uid)
 {
-    QStringList args{QStringLiteral("-I"), QStringLiteral("-c"), script, QString::number(porta),
-                     ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)};
+    QStringList args = QStringList{QStringLiteral("-I"), QStringLiteral("-c"), script} + argumentos;
     QString programa = QStringLiteral("/usr/bin/python3");
     if (uid) {
         args = QStringList{QStringLiteral("--reuid=%1").arg(*uid), QStringLiteral("--regid=%1").arg(*uid),
@@ -54,6 +53,15 @@ inline void iniciarPython(QProcess& p, const QString& script, quint16 porta, con
         programa = QStringLiteral("setpriv");
     }
     p.start(programa, args);
+}
+
+// The same for the scripts that start with conectarEmPython: port, 4 or 6, request.
+inline void iniciarPython(QProcess& p, const QString& script, quint16 porta, const QByteArray& pedido, bool ipv6,
+                          std::optional<uint> uid)
+{
+    iniciarPython(p, script,
+                  {QString::number(porta), ipv6 ? QStringLiteral("6") : QStringLiteral("4"), QString::fromLatin1(pedido)},
+                  uid);
 }
 
 // The same exchange made by another process: Debian's python3 (by its full path, so no per-user
@@ -123,4 +131,77 @@ sys.exit(4)
         return -1;
     }
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Another process (as user `uid` when given) that opens `n` connections to the listener and holds
+// them, sending nothing. abertas() waits until all are established; fechadas() then gives how many
+// of them the listener has closed with nothing sent back, waiting up to `espera` seconds in all.
+class Segurando {
+public:
+    Segurando(quint16 porta, int n, int espera, std::optional<uint> uid)
+    {
+        static const QString script = QStringLiteral(R"(
+import select, socket, sys, time
+porta, n, espera = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+todas = []
+for _ in range(n):
+    s = socket.socket()
+    s.settimeout(10)
+    s.connect(('127.0.0.1', porta))
+    todas.append(s)
+print('abertas', flush=True)
+sys.stdin.readline()
+fim, fechadas = time.monotonic() + espera, 0
+for s in todas:
+    if select.select([s], [], [], max(0, fim - time.monotonic()))[0]:
+        try:
+            fechadas += s.recv(1) == b''
+        except ConnectionResetError:
+            fechadas += 1
+print(fechadas, flush=True)
+)");
+        iniciarPython(p, script, {QString::number(porta), QString::number(n), QString::number(espera)}, uid);
+    }
+    ~Segurando()
+    {
+        p.kill();
+        p.waitForFinished();
+    }
+    // Blocks without turning the event loop, so a listener in this thread accepts none of them yet.
+    bool abertas()
+    {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(20000))
+                return false;
+        return p.readLine() == "abertas\n";
+    }
+    int fechadas()
+    {
+        p.write("\n");
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return -1;
+        bool ok = false;
+        const int n = p.readAll().trimmed().toInt(&ok);
+        return ok ? n : -1;
+    }
+    QByteArray erro() { return p.readAllStandardError(); }
+
+private:
+    QProcess p;
+};
+
+// How many connections wait in the kernel's queue for the IPv4 listener on `porta` to accept them (a
+// listener's receive queue in /proc/net/tcp); -1 when it is not listed.
+inline int naFila(quint16 porta)
+{
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = ':' + QByteArray::number(porta, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        const QList<QByteArray> c = linha.simplified().split(' ');
+        if (c.size() > 4 && c[1].endsWith(local) && c[3] == "0A")
+            return c[4].mid(c[4].indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return -1;
 }

@@ -7,6 +7,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +67,25 @@ struct Tentativa {
     bool escutando() { return QTest::qWaitFor([this] { return login.porta() != 0; }, 5000); }
     bool terminou() { return QTest::qWaitFor([this] { return resultado.has_value(); }, 5000); }
     QByteArray boa(const QByteArray& token = "tok") const { return chamada("estado=" + login.estado.toLatin1() + "&token=" + token); }
+};
+
+// The answer of a kernel that refuses the exact lookup: the TCP tables must tell.
+LoginNavegador::Dono soNasTabelas(qintptr)
+{
+    return {std::nullopt, true};
+}
+
+// A descriptor closed with its scope.
+struct Descritor {
+    explicit Descritor(int d) : fd(d) {}
+    ~Descritor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descritor(const Descritor&) = delete;
+    Descritor& operator=(const Descritor&) = delete;
+    const int fd;
 };
 
 // The port refuses new connections once the listener is gone.
@@ -222,12 +245,12 @@ private slots:
         if (quem.startsWith("outro") && ::geteuid() != 0)
             QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
         Tentativa t;
-        const auto leitor = tabelas ? &LoginNavegador::donoNasTabelas : &LoginNavegador::donoDaPonta;
+        const auto leitor = tabelas ? &soNasTabelas : &LoginNavegador::donoDaPonta;
         bool semDono = quem == "desconhecido";
         int vistas = 0;
-        t.login.dono = [&](const QTcpSocket& s) {
+        t.login.dono = [&](qintptr descritor) {
             ++vistas;
-            return semDono ? std::nullopt : leitor(s);
+            return semDono ? LoginNavegador::Dono{} : leitor(descritor);
         };
         t.comecar();
         QVERIFY(t.escutando());
@@ -265,6 +288,76 @@ private slots:
         QVERIFY(trocar(porta, t.boa("AMf-dono")).resposta.startsWith(cabecaBoa));
         QVERIFY(t.terminou());
         QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-dono")));
+    }
+
+    // Where the kernel's exact lookup is refused, the connections waiting at once for the TCP tables
+    // share one reading of them, however many there are: held open by this user (served) or by
+    // another (closed unread), with the user's own callback queued behind them. Past the most that
+    // may wait at once, the rest are accepted after a reading, in as few more.
+    void muitasDeUmaVez_data()
+    {
+        QTest::addColumn<bool>("outro");       // the held connections are uid 65534's
+        QTest::addColumn<int>("n");            // held connections
+        QTest::addColumn<int>("maxEsperando"); // 0: the listener's own
+        QTest::addColumn<int>("leituras");
+        QTest::newRow("do mesmo usuário") << false << 40 << 0 << 1;
+        QTest::newRow("de outro usuário") << true << 40 << 0 << 1;
+        QTest::newRow("do mesmo usuário, mais que as que esperam") << false << 40 << 16 << 3;
+        QTest::newRow("de outro usuário, mais que as que esperam") << true << 40 << 16 << 3;
+    }
+    void muitasDeUmaVez()
+    {
+        QFETCH(bool, outro);
+        QFETCH(int, n);
+        QFETCH(int, maxEsperando);
+        QFETCH(int, leituras);
+        if (outro && ::geteuid() != 0)
+            QSKIP("chamar de outro usuário pede root (setpriv troca de uid só como root)");
+        std::atomic<int> lidas = 0;
+        Tentativa t;
+        if (maxEsperando > 0)
+            t.login.maxEsperando = maxEsperando;
+        int vistas = 0;
+        t.login.dono = [&](qintptr descritor) {
+            ++vistas;
+            return soNasTabelas(descritor);
+        };
+        t.login.lerTabelas = [&] {
+            ++lidas;
+            return LoginNavegador::tabelasDoKernel();
+        };
+        t.comecar();
+        QVERIFY(t.escutando());
+        const quint16 porta = t.login.porta();
+
+        Segurando outras(porta, n, outro ? 10 : 0, outro ? std::optional<uint>(65534) : std::nullopt);
+        QVERIFY2(outras.abertas(), outras.erro().constData());
+        // The user's callback, sent whole, and every connection in the kernel's queue before the
+        // listener (in this thread) accepts any.
+        Descritor eu(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const timeval limite{10, 0};
+        ::setsockopt(eu.fd, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(porta);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(eu.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const QByteArray pedido = t.boa("AMf-eu");
+        QCOMPARE(::send(eu.fd, pedido.constData(), size_t(pedido.size()), MSG_NOSIGNAL), ssize_t(pedido.size()));
+        for (int i = 0; i < 5000 && naFila(porta) != n + 1; ++i)
+            std::this_thread::sleep_for(1ms);
+        QCOMPARE(naFila(porta), n + 1);
+
+        QVERIFY(t.terminou());
+        QCOMPARE(*t.resultado, std::optional<QString>(QStringLiteral("AMf-eu")));
+        QCOMPARE(vistas, n + 1);
+        QCOMPARE(lidas.load(), leituras);
+        QByteArray resposta;
+        char b[4096];
+        for (ssize_t r; (r = ::recv(eu.fd, b, sizeof b, 0)) > 0;)
+            resposta.append(b, r);
+        QVERIFY(resposta.startsWith(cabecaBoa));
+        QCOMPARE(outras.fechadas(), outro ? n : 0);
     }
 
     // A connection that sends half a request and goes quiet is closed unanswered when its own
