@@ -37,6 +37,16 @@ QImage amostra()
     return img;
 }
 
+// Large enough that its encoding is still running when a quit comes right after a copy began.
+QImage grandeVariada()
+{
+    QImage imagem(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            imagem.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+    return imagem;
+}
+
 QByteArray ler(const QString& caminho)
 {
     QFile f(caminho);
@@ -699,11 +709,7 @@ private slots:
     void fecharDuranteSalvarOuCopiar()
     {
         QFETCH(bool, salvar);
-        // Large enough that its encoding is still running when the quit comes right after the copy began.
-        QImage imagem(3000, 2000, QImage::Format_RGB32);
-        for (int y = 0; y < imagem.height(); ++y)
-            for (int x = 0; x < imagem.width(); ++x)
-                imagem.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+        const QImage imagem = grandeVariada();
         App a;
         int terminou = 0;
         a.terminar = [&terminou] { ++terminou; };
@@ -739,10 +745,7 @@ private slots:
         std::optional<SemPastaDePrints> semPasta;
         if (!padraoBom)
             semPasta.emplace();
-        QImage imagem(3000, 2000, QImage::Format_RGB32);
-        for (int y = 0; y < imagem.height(); ++y)
-            for (int x = 0; x < imagem.width(); ++x)
-                imagem.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+        const QImage imagem = grandeVariada();
         App a;
         int terminou = 0;
         a.terminar = [&terminou] { ++terminou; };
