@@ -65,7 +65,8 @@ public:
     // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were,
     // but for a key that could not be put back (`chaveMudou`).
     std::optional<FalhaInicio> iniciarComSistema(bool ligar);
-    // A login item switched from the tray that stayed as it was: says what and where.
+    // A login item switched from the tray that did not change: says why, where, and whether config.txt
+    // holds the new choice all the same.
     static void avisarInicio(const FalhaInicio& f);
     // The settings window's line for it; the window's other settings are written by then.
     static QString mensagemInicio(const FalhaInicio& f);

@@ -38,8 +38,8 @@ using Gravacao = std::optional<Falha>;
 
 // $XDG_CONFIG_HOME/Retratito (not created here).
 QString pasta();
-// What a failure under `caminho` names for the user to look at: the nearest path at or above it that
-// exists, so a folder that could not be made is never named, but the one that refused it.
+// The path a failure under `caminho` shows the user: the nearest one at or above it that exists. A folder
+// that could not be made is not there to look at; the one that refused it is.
 QString existente(const QString& caminho);
 // The pictures folder + "/Retratito"; created at every use, failure ignored.
 QString pastaPrints();
