@@ -5,6 +5,17 @@
 
 Q_DECLARE_METATYPE(Cenario)
 
+namespace {
+// A display number no X server holds on this machine (neither its socket nor its lock file is there).
+QString telaSemServidor()
+{
+    for (int n = 900;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+}
+} // namespace
+
 class TstEntrada : public QObject {
     Q_OBJECT
 private slots:
@@ -71,13 +82,14 @@ private slots:
                    + QStringLiteral("\").");
         };
         const QStringList nada{"retratito"};
+        const QString livre = telaSemServidor();
         QTest::newRow("sem DISPLAY") << "" << "" << "" << nada << semDisplay;
         QTest::newRow("DISPLAY vazio, xcb pedido") << "" << "xcb" << "" << nada << semDisplay;
         QTest::newRow("tela que atende") << "-" << "" << "" << nada << "";
-        QTest::newRow("tela que nao atende") << ":997" << "" << "" << nada << naoAbre(":997");
-        QTest::newRow("-display que nao atende") << "" << "" << "" << QStringList{"retratito", "-display", ":996"}
-                                                 << naoAbre(":996");
-        QTest::newRow("-display vence DISPLAY") << ":995" << "" << "" << QStringList{"retratito", "-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))}
+        QTest::newRow("tela que nao atende") << livre << "" << "" << nada << naoAbre(livre);
+        QTest::newRow("-display que nao atende") << "" << "" << "" << QStringList{"retratito", "-display", livre}
+                                                 << naoAbre(livre);
+        QTest::newRow("-display vence DISPLAY") << livre << "" << "" << QStringList{"retratito", "-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))}
                                                 << "";
         QTest::newRow("offscreen") << "" << "offscreen" << "" << nada << "";
         QTest::newRow("offscreen com opcoes") << "" << "offscreen:configfile=/tmp/t.json" << "" << nada << "";
@@ -126,8 +138,9 @@ private slots:
         QTest::addColumn<QString>("display"); // "" unset
         QTest::addColumn<QString>("erro");
         QTest::newRow("sem DISPLAY") << "" << "O Retratito precisa de uma sessão X11 (DISPLAY não está definido).\n";
+        const QString livre = telaSemServidor();
         QTest::newRow("tela que nao atende")
-            << ":997" << "O Retratito precisa de uma sessão X11 (não deu para abrir a tela \":997\").\n";
+            << livre << "O Retratito precisa de uma sessão X11 (não deu para abrir a tela \"" + livre + "\").\n";
     }
     void semSessaoX11()
     {
