@@ -419,7 +419,8 @@ std::optional<App::FalhaInicio> mudarEntrada(bool ligar, const QString& exe)
     errno = 0;
     if (!QDir().mkpath(pasta)) {
         const int erro = errno; // before the look below sets its own
-        return App::FalhaInicio{Onde::pasta, QFileInfo::exists(pasta) ? Guarda::Falha::ocupado : Guarda::falhaDeErrno(erro)};
+        return App::FalhaInicio{Onde::pasta,
+                                QFileInfo::exists(pasta) ? Guarda::Falha::ocupado : Guarda::falhaDeErrno(erro)};
     }
     errno = 0;
     if (!App::gravarSeguro(arquivo, texto))
@@ -464,8 +465,8 @@ std::optional<App::FalhaInicio> App::iniciarComSistema(bool ligar)
 {
     if (!instalado())
         return std::nullopt;
-    // The key goes first: it can always be put back as it was, which an entry that cannot be read
-    // could not, so a failure loses nothing the user did not change.
+    // The key goes first: it can be put back as it was, which an entry that cannot be read could not,
+    // so a failure loses nothing the user did not change (and says so when even the key stays changed).
     const Guarda::Mapa config = Guarda::config();
     const QString chave = QStringLiteral("iniciar");
     if (const auto falha = Guarda::config({{chave, ligar ? QStringLiteral("1") : QStringLiteral("0")}}))

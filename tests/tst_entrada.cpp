@@ -89,8 +89,9 @@ private slots:
         QTest::newRow("tela que nao atende") << livre << "" << "" << nada << naoAbre(livre);
         QTest::newRow("-display que nao atende") << "" << "" << "" << QStringList{"retratito", "-display", livre}
                                                  << naoAbre(livre);
-        QTest::newRow("-display vence DISPLAY") << livre << "" << "" << QStringList{"retratito", "-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))}
-                                                << "";
+        QTest::newRow("-display vence DISPLAY")
+            << livre << "" << "" << QStringList{"retratito", "-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))}
+            << "";
         QTest::newRow("offscreen") << "" << "offscreen" << "" << nada << "";
         QTest::newRow("offscreen com opcoes") << "" << "offscreen:configfile=/tmp/t.json" << "" << nada << "";
         QTest::newRow("lista com offscreen") << "" << "xcb;offscreen" << "" << nada << "";
