@@ -464,36 +464,60 @@ void App::alternar(bool Ajustes::*campo)
 
 namespace {
 // The entry in the autostart folder made to match `ligar`: nothing when it does, else why not.
-Guarda::Gravacao mudarEntrada(bool ligar, const QString& exe)
+std::optional<App::FalhaInicio> mudarEntrada(bool ligar, const QString& exe)
 {
+    using Onde = App::FalhaInicio::Onde;
     const QString arquivo = App::arquivoAutostart();
     if (!ligar) {
         errno = 0;
         if (QFile::exists(arquivo) && !QFile::remove(arquivo))
-            return Guarda::falhaDeErrno(errno); // removing asks only the folder
+            return App::FalhaInicio{Onde::entrada, Guarda::falhaDeErrno(errno)}; // removing asks only the folder
         return std::nullopt;
     }
     const QByteArray texto = "[Desktop Entry]\nType=Application\nName=Retratito\nExec=" + argumentoExec(exe).toUtf8()
                              + " --bandeja\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-    QFile atual(arquivo);
-    if (atual.open(QIODevice::ReadOnly) && atual.readAll() == texto)
-        return std::nullopt;
-    const QString pasta = QFileInfo(arquivo).path();
+    // Read as config.txt is: a FIFO or a device there is neither waited on nor read without end, and what
+    // cannot be read is not replaced.
+    const QFileInfo info(arquivo);
+    if (info.exists() && !info.isFile())
+        return App::FalhaInicio{Onde::entrada, Guarda::Falha::ocupado};
+    if (info.exists() || info.isSymLink()) {
+        const std::optional<QByteArray> atual = Guarda::lerArquivo(arquivo);
+        if (!atual)
+            return App::FalhaInicio{Onde::entrada, Guarda::Falha::ilegivel};
+        if (*atual == texto)
+            return std::nullopt;
+    }
+    const QString pasta = info.path();
     errno = 0;
     if (!QDir().mkpath(pasta)) {
         const int erro = errno; // before the look below sets its own
-        return QFileInfo::exists(pasta) ? Guarda::Falha::ocupado : Guarda::falhaDeErrno(erro);
+        return App::FalhaInicio{Onde::pasta,
+                                QFileInfo::exists(pasta) ? Guarda::Falha::ocupado : Guarda::falhaDeErrno(erro)};
     }
     errno = 0;
     if (!App::gravarSeguro(arquivo, texto))
-        return Guarda::falhaAoGravar(arquivo, errno);
+        return App::FalhaInicio{Onde::entrada, Guarda::falhaAoGravar(arquivo, errno)};
     return std::nullopt;
 }
 
-// The reason in words that name the autostart folder, where the user has to look.
-QString motivoInicio(Guarda::Falha f)
+// The reason in words that name the autostart folder or its entry, where the user has to look.
+QString motivoInicio(const App::FalhaInicio& f)
 {
-    switch (f) {
+    using Onde = App::FalhaInicio::Onde;
+    if (f.onde == Onde::config)
+        return Guarda::motivo(f.falha);
+    if (f.onde == Onde::pasta) {
+        switch (f.falha) {
+        case Guarda::Falha::ocupado:
+            return QStringLiteral("o lugar da pasta de inicialização automática está ocupado por outra coisa");
+        case Guarda::Falha::semPermissao:
+            return QStringLiteral("a pasta onde iria a de inicialização automática não deixa gravar");
+        default:
+            return Guarda::motivo(f.falha);
+        }
+    }
+    switch (f.falha) {
     case Guarda::Falha::semPermissao:
         return QStringLiteral("a pasta de inicialização automática não deixa gravar");
     case Guarda::Falha::arquivoSemPermissao:
@@ -502,8 +526,10 @@ QString motivoInicio(Guarda::Falha f)
         return QStringLiteral("a pasta e o arquivo de inicialização automática não deixam gravar");
     case Guarda::Falha::ocupado:
         return QStringLiteral("o lugar do arquivo de inicialização automática está ocupado por outra coisa");
+    case Guarda::Falha::ilegivel:
+        return QStringLiteral("o arquivo de inicialização automática não dá para ler");
     default:
-        return Guarda::motivo(f);
+        return Guarda::motivo(f.falha);
     }
 }
 } // namespace
@@ -512,21 +538,21 @@ std::optional<App::FalhaInicio> App::iniciarComSistema(bool ligar)
 {
     if (!instalado())
         return std::nullopt;
-    // The key goes first: it can always be put back as it was, which an entry that cannot be read
-    // could not, so a failure loses nothing the user did not change.
+    // The key goes first: it can be put back as it was, which an entry that cannot be read could not,
+    // so a failure loses nothing the user did not change (and says so when even the key stays changed).
     const Guarda::Mapa config = Guarda::config();
     const QString chave = QStringLiteral("iniciar");
     if (const auto falha = Guarda::config({{chave, ligar ? QStringLiteral("1") : QStringLiteral("0")}}))
         return FalhaInicio{FalhaInicio::Onde::config, *falha};
     const QString exe =
         QFileInfo(executavel.isEmpty() ? QCoreApplication::applicationFilePath() : executavel).canonicalFilePath();
-    if (const auto falha = mudarEntrada(ligar, exe)) {
-        // The next start follows the key, so it goes back to what agrees with the entry.
-        if (config.contains(chave))
-            Guarda::config({{chave, config.value(chave)}});
-        else
-            Guarda::configTirar(chave);
-        return FalhaInicio{FalhaInicio::Onde::entrada, *falha};
+    if (auto falha = mudarEntrada(ligar, exe)) {
+        // The next start follows the key, so it goes back to what agrees with the entry; when it cannot,
+        // the message must not claim that nothing changed.
+        const Guarda::Gravacao volta = config.contains(chave) ? Guarda::config({{chave, config.value(chave)}})
+                                                              : Guarda::configTirar(chave);
+        falha->chaveMudou = volta.has_value();
+        return falha;
     }
     iniciarLigado = ligar;
     return std::nullopt;
@@ -538,16 +564,24 @@ void App::avisarInicio(const FalhaInicio& f)
         Aviso::configNaoGravada(f.falha);
         return;
     }
-    QString porque = motivoInicio(f.falha);
-    porque[0] = porque[0].toUpper();
+    QString texto = motivoInicio(f) + u'.';
+    texto[0] = texto[0].toUpper();
+    if (f.chaveMudou)
+        texto += QStringLiteral(" A escolha ficou gravada nas configurações, mas a entrada de inicialização "
+                                "automática não mudou.");
+    // The folder that is there: one that could not be made is not, the one that refused it is.
     Aviso::mostrar(QStringLiteral("Não deu para mudar \"Abrir junto com o sistema\""),
-                   porque + QStringLiteral(".\n") + QFileInfo(arquivoAutostart()).path());
+                   texto + u'\n' + Guarda::existente(QFileInfo(arquivoAutostart()).path()));
 }
 
 QString App::mensagemInicio(const FalhaInicio& f)
 {
+    if (f.chaveMudou)
+        return QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" mudou só nelas, não na "
+                              "inicialização automática: ")
+               + motivoInicio(f) + u'.';
     return QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" ficou como estava: ")
-           + (f.onde == FalhaInicio::Onde::entrada ? motivoInicio(f.falha) : Guarda::motivo(f.falha)) + u'.';
+           + motivoInicio(f) + u'.';
 }
 
 bool App::acessoTela()

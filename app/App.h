@@ -58,16 +58,20 @@ public:
     void ativado(QSystemTrayIcon::ActivationReason r);
     void cliqueIcone();
     void montarMenu();
-    // Why the login item was left as it was: its entry in the autostart folder could not be changed,
-    // or config.txt refused the "iniciar" key.
+    // Why the login item was left as it was: its entry in the autostart folder could not be changed, the
+    // folder could not be made, or config.txt refused the "iniciar" key.
     struct FalhaInicio {
-        enum class Onde { entrada, config } onde;
+        enum class Onde { entrada, pasta, config } onde;
         Guarda::Falha falha;
+        // After the entry failed, the key could not be put back either: config.txt holds the new choice.
+        bool chaveMudou = false;
         bool operator==(const FalhaInicio&) const = default;
     };
-    // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were.
+    // Nothing when the login item and the "iniciar" key both changed; otherwise both stay as they were,
+    // but for a key that could not be put back (`chaveMudou`).
     std::optional<FalhaInicio> iniciarComSistema(bool ligar);
-    // A login item switched from the tray that stayed as it was: says what and where.
+    // A login item switched from the tray that did not change: says why, where, and whether config.txt
+    // holds the new choice all the same.
     static void avisarInicio(const FalhaInicio& f);
     // The settings window's line for it; the window's other settings are written by then.
     static QString mensagemInicio(const FalhaInicio& f);

@@ -1,8 +1,11 @@
 #include "app/Entrada.h"
 
+#include "platform/X11.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdio>
 
 QStringList argumentos;
 QApplication* app = nullptr;
@@ -55,4 +58,46 @@ bool traduzirQt(QCoreApplication& aplicacao)
         return false;
     }
     return true;
+}
+
+std::optional<QString> faltaSessaoX11(const QStringList& args)
+{
+    // The platform as Qt picks it: "-platform", else QT_QPA_PLATFORM, else X11, but the Wayland platform
+    // in a Wayland session other than GNOME's. "-display" names the X server in place of DISPLAY.
+    QString plataforma;
+    QString tela = qEnvironmentVariable("DISPLAY");
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        const QString a = args[i].startsWith(QLatin1String("--")) ? args[i].mid(1) : args[i];
+        if (a == QLatin1String("-platform"))
+            plataforma = args[++i];
+        else if (a == QLatin1String("-display"))
+            tela = args[++i];
+    }
+    if (plataforma.isEmpty())
+        plataforma = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (plataforma.isEmpty()) {
+        const QString desktops = (qEnvironmentVariable("XDG_CURRENT_DESKTOP") + u' '
+                                  + qEnvironmentVariable("XDG_SESSION_DESKTOP")).toLower();
+        const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE").split(u';').contains(QLatin1String("wayland"));
+        plataforma = wayland && !desktops.contains(QLatin1String("gnome")) ? QStringLiteral("wayland")
+                                                                           : QStringLiteral("xcb");
+    }
+    // A list is tried in order, so any other platform in it may still start.
+    for (const QString& nome : plataforma.split(u';'))
+        if (nome.section(u':', 0, 0) != QLatin1String("xcb"))
+            return std::nullopt;
+    const QString inicio = QStringLiteral("O Retratito precisa de uma sessão X11 (");
+    if (tela.isEmpty())
+        return inicio + QStringLiteral("DISPLAY não está definido).");
+    if (!X11::atende(tela.toLocal8Bit().constData()))
+        return inicio + QStringLiteral("não deu para abrir a tela \"") + tela + QStringLiteral("\").");
+    return std::nullopt;
+}
+
+bool semSessaoX11(const QStringList& args)
+{
+    const std::optional<QString> falta = faltaSessaoX11(args);
+    if (falta)
+        std::fprintf(stderr, "%s\n", falta->toLocal8Bit().constData());
+    return falta.has_value();
 }

@@ -25,5 +25,13 @@ struct Escolha {
 // file is missing.
 bool traduzirQt(QCoreApplication& aplicacao);
 
+// Why the X11 session Qt is about to open is not there: DISPLAY unset, or a display that takes no
+// connection; nothing when it is, or when the platform Qt will choose is not X11 alone (`-platform`,
+// QT_QPA_PLATFORM=offscreen, a Wayland session). Asked before the application exists: Qt ends the
+// process with an abort when its platform fails.
+std::optional<QString> faltaSessaoX11(const QStringList& args);
+// The same, said on standard error; true when the program must end there, with status 1.
+bool semSessaoX11(const QStringList& args);
+
 // The first of the nine self-test flags that matches, in their fixed order.
 std::optional<Escolha> escolherCenario(const QStringList& args);

@@ -49,6 +49,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         linhaDeComando.append(QString::fromLocal8Bit(argv[i]));
     auto tela = telaDoCenario(linhaDeComando);
+    if (semSessaoX11(linhaDeComando)) // Qt would abort, with a core, on a missing X11 display
+        return 1;
     QApplication a(argc, argv);
     tela.reset(); // the platform has read it
     argumentos = a.arguments();

@@ -161,7 +161,7 @@ void Aviso::configNaoGravada(Guarda::Falha f)
     QString porque = Guarda::motivo(f);
     porque[0] = porque[0].toUpper();
     mostrar(QStringLiteral("Não deu para gravar as configurações"),
-            porque + QStringLiteral(".\n") + Guarda::pasta());
+            porque + QStringLiteral(".\n") + Guarda::existente(Guarda::pasta()));
 }
 
 void Aviso::esconder()

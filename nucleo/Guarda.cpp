@@ -54,12 +54,14 @@ qsizetype fimDeLinha(const QByteArray& b, qsizetype i)
     return 0;
 }
 
-// The file's bytes, when it is a regular file (or a link to one) within the bound; nothing otherwise.
-std::optional<QByteArray> bytesDoArquivo(const QByteArray& nome)
+} // namespace
+
+std::optional<QByteArray> lerArquivo(const QString& caminho, qint64 limite)
 {
+    const QByteArray nome = QFile::encodeName(caminho);
     // Looked at before opening: opening a FIFO or a device can itself act on whoever is at the other end.
     struct stat st {};
-    if (::stat(nome.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limiteConfig)
+    if (::stat(nome.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limite)
         return std::nullopt;
     // Without O_NONBLOCK a FIFO put there since would hold the open until a writer came.
     const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -69,13 +71,13 @@ std::optional<QByteArray> bytesDoArquivo(const QByteArray& nome)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     // One byte past the bound tells a file that grew beyond it since.
-    QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, limiteConfig) + 1), Qt::Uninitialized);
+    QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, limite) + 1), Qt::Uninitialized);
     qsizetype lidos = 0;
     for (;;) {
         if (lidos == bytes.size()) {
-            if (lidos > limiteConfig)
+            if (lidos > limite)
                 return std::nullopt;
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, limiteConfig + 1));
+            bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limite + 1)));
         }
         const ssize_t n = ::read(fd, bytes.data() + lidos, size_t(bytes.size() - lidos));
         if (n < 0 && errno == EINTR)
@@ -90,6 +92,7 @@ std::optional<QByteArray> bytesDoArquivo(const QByteArray& nome)
     return bytes;
 }
 
+namespace {
 Conteudo ler()
 {
     Conteudo c;
@@ -99,7 +102,7 @@ Conteudo ler()
         c.legivel = !QFileInfo(caminho).isSymLink();
         return c;
     }
-    const std::optional<QByteArray> lido = bytesDoArquivo(QFile::encodeName(caminho));
+    const std::optional<QByteArray> lido = lerArquivo(caminho);
     if (!lido) {
         c.legivel = false;
         return c;
@@ -257,6 +260,15 @@ QString pasta()
 {
     static const QString p =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Retratito");
+    return p;
+}
+
+QString existente(const QString& caminho)
+{
+    QString p = QDir::cleanPath(caminho);
+    // A dangling link is not there for the user either.
+    while (!QFileInfo::exists(p) && !QDir(p).isRoot() && !p.isEmpty() && p != QLatin1String("."))
+        p = QFileInfo(p).path();
     return p;
 }
 

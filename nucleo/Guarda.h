@@ -38,11 +38,18 @@ using Gravacao = std::optional<Falha>;
 
 // $XDG_CONFIG_HOME/Retratito (not created here).
 QString pasta();
+// The path a failure under `caminho` shows the user: the nearest one at or above it that exists. A folder
+// that could not be made is not there to look at; the one that refused it is.
+QString existente(const QString& caminho);
 // The pictures folder + "/Retratito"; created at every use, failure ignored.
 QString pastaPrints();
 
 // The largest config.txt that is read: a real one holds a few KB.
 inline constexpr qint64 limiteConfig = 1 << 20;
+
+// The bytes of a regular file (or a link to one) of at most `limite` bytes; nothing for anything else,
+// and a FIFO is never waited on.
+std::optional<QByteArray> lerArquivo(const QString& caminho, qint64 limite = limiteConfig);
 
 // config.txt as key -> value; a missing or unreadable file reads as empty, and so does anything
 // but a regular file (or a link to one) of at most limiteConfig bytes; a line that is not valid

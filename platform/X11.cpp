@@ -29,4 +29,12 @@ xcb_atom_t atomo(xcb_connection_t* c, const char* nome, bool soSeExiste)
         conhecidos.insert(chave, a);
     return a;
 }
+
+bool atende(const char* tela)
+{
+    xcb_connection_t* c = xcb_connect(tela, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c); // also frees the error object a failed connect returns
+    return ok;
+}
 } // namespace X11

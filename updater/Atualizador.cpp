@@ -307,7 +307,7 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
             demais = true;
         }
     };
-    // The abort gives the time-out's own failure.
+    // Below the floor the download ends as at the time-out, and says the same.
     QTimer piso;
     piso.setInterval(janela());
     QObject::connect(&piso, &QTimer::timeout, &piso, [&] {
@@ -335,6 +335,12 @@ QCoro::Task<> baixar(QUrl url, QString destino, qint64 limite)
     const int status = codigo.isValid() ? codigo.toInt() : 0;
     if (demais && status == 200)
         throw Falha(baixadoGrande);
+    // The floor and the time-out end the transfer by aborting it, and Qt's words for an abort ("Operação
+    // cancelada") read as if the user had cancelled. No one else aborts this reply.
+    const bool abortado = reply->error() == QNetworkReply::OperationCanceledError
+                          || reply->error() == QNetworkReply::TimeoutError;
+    if (lento || (abortado && !demais))
+        throw Falha(QStringLiteral("o download parou de avançar"));
     // Qt flags 4xx/5xx as errors too: a status other than 200 is the site's answer, not a transfer failure.
     if (reply->error() != QNetworkReply::NoError && (status == 0 || status == 200))
         throw std::runtime_error(reply->errorString().toStdString());

@@ -1182,6 +1182,129 @@ private slots:
         QCOMPARE(ler(entrada), antes);
         QCOMPARE(ler(Guarda::pasta() + QStringLiteral("/config.txt")), configAntes);
     }
+
+    // The login item left as it was, or half changed, from the tray and in the settings window: the toast and
+    // the window's line say what is true, name a folder that is there, and what sat in the way survives.
+    // Rows: where the autostart folder goes is a file; the entry is too large to read; config.txt is just
+    // under its bound, so the "iniciar" key, once written, cannot be read back to be put back; the config
+    // folder or the autostart folder cannot be made in a read-only $XDG_CONFIG_HOME.
+    void inicioRecusadoDiz_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("ligar");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto"); // %a: the autostart folder, %c: $XDG_CONFIG_HOME
+        QTest::addColumn<QString>("linha");
+        const QString mudar = QStringLiteral("Não deu para mudar \"Abrir junto com o sistema\"");
+        const QString comoEstava = QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" ficou como estava: ");
+        const QString soNelas = QStringLiteral("Configurações gravadas, mas \"Abrir junto com o sistema\" mudou só nelas, "
+                                               "não na inicialização automática: ");
+        const QString naoMudou = QStringLiteral(" A escolha ficou gravada nas configurações, mas a entrada de "
+                                                "inicialização automática não mudou.");
+        const QString pastaOcupada = QStringLiteral("o lugar da pasta de inicialização automática está ocupado por outra coisa");
+        QTest::newRow("pasta da entrada ocupada") << "pasta ocupada" << true << mudar
+                                                  << "O" + pastaOcupada.mid(1) + ".\n%a" << comoEstava + pastaOcupada + '.';
+        QTest::newRow("entrada acima do limite")
+            << "entrada grande" << true << mudar << "O arquivo de inicialização automática não dá para ler.\n%a"
+            << comoEstava + "o arquivo de inicialização automática não dá para ler.";
+        QTest::newRow("ligar, a chave nao volta") << "pasta ocupada, chave presa" << true << mudar
+                                                  << "O" + pastaOcupada.mid(1) + '.' + naoMudou + "\n%a"
+                                                  << soNelas + pastaOcupada + '.';
+        QTest::newRow("desligar, a chave nao volta")
+            << "pasta sem gravar, chave presa" << false << mudar
+            << "A pasta de inicialização automática não deixa gravar." + naoMudou + "\n%a"
+            << soNelas + "a pasta de inicialização automática não deixa gravar.";
+        QTest::newRow("pasta das configuracoes nao se cria")
+            << "config sem pasta" << true << "Não deu para gravar as configurações" << "A pasta não deixa gravar.\n%c"
+            << comoEstava + "a pasta não deixa gravar.";
+        QTest::newRow("pasta da entrada nao se cria")
+            << "entrada sem pasta" << true << mudar
+            << "A pasta onde iria a de inicialização automática não deixa gravar.\n%c"
+            << comoEstava + "a pasta onde iria a de inicialização automática não deixa gravar.";
+    }
+    void inicioRecusadoDiz()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, ligar);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        QFETCH(QString, linha);
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString entrada = App::arquivoAutostart();
+        const QString pastaEntrada = QFileInfo(entrada).path();
+        const QString config = Guarda::pasta() + QStringLiteral("/config.txt");
+        // Any file outside the build folder stands for an installed copy.
+        QTemporaryDir dir;
+        App::executavel = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(App::gravarSeguro(App::executavel, "#!/bin/sh\n"));
+        auto volta = qScopeGuard([&] {
+            App::executavel.clear();
+            if (QFileInfo(pastaEntrada).isFile())
+                QFile::remove(pastaEntrada);
+            QDir(pastaEntrada).removeRecursively();
+            QDir().mkpath(Guarda::pasta());
+            QFile::remove(config);
+            Aviso::esconder();
+        });
+        QDir(pastaEntrada).removeRecursively();
+        QVERIFY(QDir().mkpath(Guarda::pasta()));
+        QFile::remove(config);
+        Aviso::esconder();
+
+        // What sits in the way, as it must be found afterwards.
+        QString lugar;
+        QByteArray emCaminho;
+        if (caso.startsWith(QLatin1String("pasta ocupada"))) {
+            lugar = pastaEntrada;
+            emCaminho = "não é uma pasta\n";
+        } else if (caso == QLatin1String("entrada grande")) {
+            lugar = entrada;
+            emCaminho = "[Desktop Entry]\nType=Application\nName=Outro\nExec=/opt/outro\n";
+            emCaminho += QByteArray(Guarda::limiteConfig + 1 - emCaminho.size(), '#');
+        } else if (caso.startsWith(QLatin1String("pasta sem gravar"))) {
+            lugar = entrada;
+            emCaminho = "[Desktop Entry]\nType=Application\nName=Retratito\nExec=/opt/outro/retratito\n";
+        }
+        if (!lugar.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(lugar).path()));
+            QVERIFY(App::gravarSeguro(lugar, emCaminho));
+        }
+        QByteArray configAntes;
+        if (caso.endsWith(QLatin1String("chave presa"))) {
+            // One entry short of the bound: with "iniciar=…" added it reads as unreadable.
+            configAntes = "z=" + QByteArray(Guarda::limiteConfig - 4, 'z') + '\n';
+            QVERIFY(App::gravarSeguro(config, configAntes));
+            QCOMPARE(Guarda::config().size(), 1);
+        }
+        if (caso == QLatin1String("config sem pasta"))
+            QVERIFY(QDir(Guarda::pasta()).removeRecursively());
+
+        App a;
+        a.iniciarLigado = !ligar;
+        std::optional<App::FalhaInicio> falha;
+        {
+            std::optional<SemGravar> trava;
+            if (caso.startsWith(QLatin1String("pasta sem gravar")))
+                trava.emplace(pastaEntrada, SemGravar::Trava::pasta);
+            else if (caso.endsWith(QLatin1String("sem pasta")))
+                trava.emplace(home, SemGravar::Trava::pasta);
+            QVERIFY2(!trava || trava->recusa(), "a pasta ainda aceita gravar");
+            falha = a.iniciarComSistema(ligar);
+            QVERIFY(falha);
+            App::avisarInicio(*falha);
+            QCOMPARE(App::mensagemInicio(*falha), linha);
+        }
+        QCOMPARE(a.iniciarLigado, !ligar);
+        texto.replace(QLatin1String("%a"), pastaEntrada).replace(QLatin1String("%c"), home);
+        QCOMPARE(avisoAtual(), qMakePair(titulo, texto));
+
+        if (!lugar.isEmpty())
+            QVERIFY2(ler(lugar) == emCaminho, "o que estava no caminho mudou");
+        if (caso.endsWith(QLatin1String("chave presa")))
+            QCOMPARE(ler(config), (ligar ? "iniciar=1\n" : "iniciar=0\n") + configAntes);
+        else
+            QVERIFY(!Guarda::config().contains(QStringLiteral("iniciar")));
+    }
 };
 
 QTEST_MAIN(TstApp)

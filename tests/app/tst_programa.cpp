@@ -262,17 +262,17 @@ bool nadaSimples(const QImage& print, const QImage& plano, const QList<QRect>& l
 
 struct Programa {
     QProcess p;
-    void iniciar(const QStringList& args)
+    void iniciar(const QStringList& args, const QString& exe = QStringLiteral(RETRATITO_EXE))
     {
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(RETRATITO_EXE), args);
+        p.start(exe, args);
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(atalhoOcupado(), 30000); // a loaded machine starts slowly
     }
     // Started without a stored account: past the chooser.
-    void iniciarSemConta(const QStringList& args)
+    void iniciarSemConta(const QStringList& args, const QString& exe = QStringLiteral(RETRATITO_EXE))
     {
-        iniciar(args);
+        iniciar(args, exe);
         if (!QTest::currentTestFailed())
             fecharEscolha(p.processId());
     }
@@ -705,6 +705,62 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.readAll() == grande);
         }
+    }
+
+    // The same for the login item's entry, which an installed copy reads at every start: the program
+    // starts, ends on its signal and leaves the path as it was; the "iniciar" key goes back to none.
+    void autostartNaoRegular_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link para /dev/zero") << "zero";
+        QTest::newRow("acima do limite") << "acima";
+    }
+    void autostartNaoRegular()
+    {
+        QFETCH(QString, caso);
+        const QString entrada = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                + QStringLiteral("/autostart/app.retratito.Retratito.desktop");
+        // A copy outside the build folder counts as installed.
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("retratito"));
+        QVERIFY(QFile::copy(QStringLiteral(RETRATITO_EXE), exe));
+        QVERIFY(QDir().mkpath(QFileInfo(entrada).path()));
+        QFile::remove(entrada);
+        auto tirar = qScopeGuard([&] { QFile::remove(entrada); });
+        const QByteArray nome = QFile::encodeName(entrada);
+        QByteArray grande = "[Desktop Entry]\nType=Application\nName=Outro\nExec=/opt/outro\n";
+        grande += QByteArray(Guarda::limiteConfig + 1 - grande.size(), '#');
+        if (caso == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(nome.constData(), 0600), 0);
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entrada));
+        } else {
+            QFile f(entrada);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(grande), grande.size());
+        }
+
+        Programa r;
+        r.iniciarSemConta({QStringLiteral("--bandeja")}, exe);
+        if (QTest::currentTestFailed())
+            return;
+        r.encerrar();
+        if (QTest::currentTestFailed())
+            return;
+        struct stat st {};
+        QCOMPARE(lstat(nome.constData(), &st), 0);
+        if (caso == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (caso == QLatin1String("zero")) {
+            QVERIFY(S_ISLNK(st.st_mode));
+            QCOMPARE(QFileInfo(entrada).symLinkTarget(), QStringLiteral("/dev/zero"));
+        } else {
+            QFile f(entrada);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == grande);
+        }
+        QVERIFY(!Guarda::config().contains(QStringLiteral("iniciar")));
     }
 
     void inicioQuieto_data()

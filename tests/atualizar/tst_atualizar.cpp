@@ -807,14 +807,14 @@ private slots:
 
     // A site that drips the notice or the archive, a byte every 0.1 s (400 bytes of notice, a release of a few
     // hundred): with a floor window of 1 s the check finds no notice and the download fails as the time-out fails
-    // it (Qt's own message, translated), long before the drip ends; nothing is left behind and the running
-    // folder stays as it was. Whole, the notice says "up to date" and the release is swapped in.
+    // it, saying the transfer stalled (not Qt's words for an abort, which read as a cancel), long before the drip
+    // ends; nothing is left behind and the running folder stays as it was. Whole, the notice says "up to date" and the release is swapped in.
     void lento_data()
     {
         QTest::addColumn<bool>("baixar");
         QTest::addColumn<QStringList>("linhas");
         QTest::newRow("aviso gota a gota") << false << QStringList{"sem aviso de versão"};
-        QTest::newRow("download gota a gota") << true << QStringList{"passo: baixando", "recusado: Operação cancelada"};
+        QTest::newRow("download gota a gota") << true << QStringList{"passo: baixando", "recusado: o download parou de avançar"};
     }
     void lento()
     {
