@@ -276,6 +276,9 @@ struct Programa {
         if (!QTest::currentTestFailed())
             fecharEscolha(p.processId());
     }
+    // How long an end may take: the quit's own bound is 3 s, but a recogniser engine being made cannot be cut
+    // short, and under the sanitizer build on a busy machine making one took over 30 s.
+    static constexpr int prazoFim = 90000;
     // Ends it as a session's end would (SIGTERM): through its own quit, so it exits 0, and under the
     // sanitizer build its leak check runs at that exit and fails the test on a leak.
     void encerrar(int sinal = SIGTERM)
@@ -283,7 +286,7 @@ struct Programa {
         if (p.state() == QProcess::NotRunning)
             return;
         ::kill(pid_t(p.processId()), sinal);
-        if (!p.waitForFinished(30000)) {
+        if (!p.waitForFinished(prazoFim)) {
             p.kill();
             p.waitForFinished();
             QFAIL("the program did not end on its signal");
@@ -310,7 +313,7 @@ struct Programa {
             else
                 ::kill(pid_t(p.processId()), nomes.value(passo));
         }
-        if (!p.waitForFinished(30000)) {
+        if (!p.waitForFinished(prazoFim)) {
             p.kill();
             p.waitForFinished();
             QFAIL("the program did not end");
