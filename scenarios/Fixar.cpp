@@ -133,9 +133,14 @@ QCoro::Task<int> fixar()
     c.conferir(QStringLiteral("ela fica na tela, por cima das janelas, no tamanho da área"), flutua);
     if (!noTamanho)
         linha(QStringLiteral("      janelas deste teste na tela: [") + descricoes.join(QStringLiteral(", ")) + u']');
-    c.conferir(QStringLiteral("a barra de ferramentas aparece embaixo dela"),
-               f->barraVisivel && f->painel->isVisible()
-                   && QRectF(f->painel->geometry()).top() >= QRectF(janela->geometry()).bottom());
+    // The window manager places the strip in its own time: a busy machine can take longer than the wait above.
+    const auto barraEmbaixo = [&] {
+        return f && f->barraVisivel && f->painel->isVisible()
+               && QRectF(f->painel->geometry()).top() >= QRectF(janela->geometry()).bottom();
+    };
+    for (int i = 0; i < 50 && !barraEmbaixo(); ++i)
+        co_await QCoro::sleepFor(100ms);
+    c.conferir(QStringLiteral("a barra de ferramentas aparece embaixo dela"), barraEmbaixo());
 
     // Drawing and undo on the pinned print.
     vista->escolher(Ferramenta::seta, false);
