@@ -22,12 +22,13 @@ void escrever(const QString& caminho, const QString& texto)
     f.write(texto.toUtf8());
 }
 
-// Runs the tool; its standard output.
+// Runs the tool; its standard output. Up to five minutes: under the sanitizers beside a whole suite, 150 lines
+// took over two.
 QString rodar(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(TREINO_OCR_EXE), args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning() << p.readAllStandardError();
         return QStringLiteral("falhou");
     }
