@@ -260,6 +260,38 @@ bool nadaSimples(const QImage& print, const QImage& plano, const QList<QRect>& l
     return vistas > 0;
 }
 
+// What a settings file's place may hold besides a file the program can read: a FIFO ("fifo"), a link to
+// /dev/zero ("zero"), or `grande`, a file over the bound ("acima").
+void naoRegular(const QString& caminho, const QString& caso, const QByteArray& grande)
+{
+    if (caso == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+    } else if (caso == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), caminho));
+    } else {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(grande), grande.size());
+    }
+}
+
+// The place holds what naoRegular left there.
+void comoEstava(const QString& caminho, const QString& caso, const QByteArray& grande)
+{
+    struct stat st {};
+    QCOMPARE(lstat(QFile::encodeName(caminho).constData(), &st), 0);
+    if (caso == QLatin1String("fifo")) {
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (caso == QLatin1String("zero")) {
+        QVERIFY(S_ISLNK(st.st_mode));
+        QCOMPARE(QFileInfo(caminho).symLinkTarget(), QStringLiteral("/dev/zero"));
+    } else {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == grande);
+    }
+}
+
 struct Programa {
     QProcess p;
     void iniciar(const QStringList& args, const QString& exe = QStringLiteral(RETRATITO_EXE))
@@ -675,19 +707,12 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(config).path()));
         QFile::remove(config);
         auto tirar = qScopeGuard([&] { QFile::remove(config); });
-        const QByteArray nome = QFile::encodeName(config);
         // Read, this would take Print Screen away.
         QByteArray grande = "atalho2=nenhum\n";
         grande += QByteArray(Guarda::limiteConfig - grande.size(), '#') + '\n';
-        if (caso == QLatin1String("fifo")) {
-            QCOMPARE(mkfifo(nome.constData(), 0600), 0);
-        } else if (caso == QLatin1String("zero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), config));
-        } else {
-            QFile f(config);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(grande), grande.size());
-        }
+        naoRegular(config, caso, grande);
+        if (QTest::currentTestFailed())
+            return;
 
         Programa r;
         r.iniciarSemConta({QStringLiteral("--bandeja")});
@@ -696,18 +721,7 @@ private slots:
         r.encerrar();
         if (QTest::currentTestFailed())
             return;
-        struct stat st {};
-        QCOMPARE(lstat(nome.constData(), &st), 0);
-        if (caso == QLatin1String("fifo")) {
-            QVERIFY(S_ISFIFO(st.st_mode));
-        } else if (caso == QLatin1String("zero")) {
-            QVERIFY(S_ISLNK(st.st_mode));
-            QCOMPARE(QFileInfo(config).symLinkTarget(), QStringLiteral("/dev/zero"));
-        } else {
-            QFile f(config);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY(f.readAll() == grande);
-        }
+        comoEstava(config, caso, grande);
     }
 
     // The same for the login item's entry, which an installed copy reads at every start: the program
@@ -731,18 +745,11 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(entrada).path()));
         QFile::remove(entrada);
         auto tirar = qScopeGuard([&] { QFile::remove(entrada); });
-        const QByteArray nome = QFile::encodeName(entrada);
         QByteArray grande = "[Desktop Entry]\nType=Application\nName=Outro\nExec=/opt/outro\n";
         grande += QByteArray(Guarda::limiteConfig + 1 - grande.size(), '#');
-        if (caso == QLatin1String("fifo")) {
-            QCOMPARE(mkfifo(nome.constData(), 0600), 0);
-        } else if (caso == QLatin1String("zero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entrada));
-        } else {
-            QFile f(entrada);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(grande), grande.size());
-        }
+        naoRegular(entrada, caso, grande);
+        if (QTest::currentTestFailed())
+            return;
 
         Programa r;
         r.iniciarSemConta({QStringLiteral("--bandeja")}, exe);
@@ -751,18 +758,9 @@ private slots:
         r.encerrar();
         if (QTest::currentTestFailed())
             return;
-        struct stat st {};
-        QCOMPARE(lstat(nome.constData(), &st), 0);
-        if (caso == QLatin1String("fifo")) {
-            QVERIFY(S_ISFIFO(st.st_mode));
-        } else if (caso == QLatin1String("zero")) {
-            QVERIFY(S_ISLNK(st.st_mode));
-            QCOMPARE(QFileInfo(entrada).symLinkTarget(), QStringLiteral("/dev/zero"));
-        } else {
-            QFile f(entrada);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY(f.readAll() == grande);
-        }
+        comoEstava(entrada, caso, grande);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!Guarda::config().contains(QStringLiteral("iniciar")));
     }
 
