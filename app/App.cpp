@@ -331,11 +331,11 @@ void App::guardarNaSaida(const QImage& imagem)
 void App::avisarPerda()
 {
     // No window can tell it any more: the terminal or the session's log is all that is left.
-    QString pastas = QDir::toNativeSeparators(ajustes.pasta);
-    if (Guarda::pastaPrints() != ajustes.pasta)
-        pastas += QStringLiteral(" nem ") + QDir::toNativeSeparators(Guarda::pastaPrints());
+    QStringList pastas = pastasDePrints();
+    for (QString& p : pastas)
+        p = QDir::toNativeSeparators(p);
     std::fprintf(stderr, "Retratito: uma print ficou sem guardar ao fechar: não deu para gravar em %s.\n",
-                 pastas.toLocal8Bit().constData());
+                 pastas.join(QStringLiteral(" nem ")).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
@@ -983,12 +983,18 @@ QCoro::Task<> App::salvarComo(QImage imagem)
     }
 }
 
-std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
+QStringList App::pastasDePrints() const
 {
-    // A folder from the settings that cannot take it (gone, a file, refusing writes, full): the default one.
+    // A folder from the settings that cannot take a print (gone, a file, refusing writes, full): the default one.
     QStringList pastas{ajustes.pasta};
     if (Guarda::pastaPrints() != ajustes.pasta)
         pastas << Guarda::pastaPrints();
+    return pastas;
+}
+
+std::optional<QString> App::salvarLocal(const QByteArray& dados, const QString& tipo)
+{
+    const QStringList pastas = pastasDePrints();
     const QString ext = tipo == QLatin1String("image/png") ? QStringLiteral("png") : QStringLiteral("jpg");
     const QString nome = QStringLiteral("Retratito_") + dataHora();
     for (const QString& pasta : std::as_const(pastas))

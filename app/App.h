@@ -235,6 +235,8 @@ private:
     // A delivery that ends during the quit: its print goes to the prints folder instead.
     void guardarNaSaida(const QImage& imagem);
     void avisarPerda();
+    // Where salvarLocal tries, in order.
+    QStringList pastasDePrints() const;
     static std::optional<QString> gravarNova(const QString& base, const QString& ext, const QByteArray& dados);
     QDeadlineTimer prazoFim;                // the quit's bound, from its start
     bool janelasFechadas = false;           // the quit has closed the windows (after the nested loops)
